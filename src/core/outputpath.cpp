@@ -4,7 +4,9 @@
 #include "failure.h"
 #include "optionset.h"
 #include "pathtext.h"
+#include "platform.h"
 
+#include <algorithm>
 #include <set>
 
 namespace sorvane {
@@ -28,10 +30,60 @@ std::string WithNewNamePrefix(std::string_view path, PathRule rule)
     return result;
 }
 
-bool IsSamePath(const std::filesystem::path &a, const std::filesystem::path &b)
+namespace fs = std::filesystem;
+
+bool IsSamePath(const fs::path &a, const fs::path &b)
 {
     std::error_code error;
-    return a.lexically_normal() == b.lexically_normal() || std::filesystem::equivalent(a, b, error);
+    return FileKey(a) == FileKey(b) || fs::equivalent(a, b, error);
+}
+
+fs::path CanonicalFolder(const fs::path &folder)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(folder.empty() ? fs::path(".") : folder, error);
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+}
+
+fs::path KeyIn(const fs::path &canonicalFolder, const fs::path &path)
+{
+    return canonicalFolder / path.filename();
+}
+
+// The nearest folder of the path that exists, or the path itself; empty when nothing of it exists.
+fs::path NearestExisting(const fs::path &path)
+{
+    std::error_code error;
+    for (fs::path at = fs::absolute(path.empty() ? fs::path(".") : path, error); !at.empty(); at = at.parent_path()) {
+        if (fs::exists(fs::symlink_status(at, error)))
+            return at;
+        if (at == at.parent_path())
+            break;
+    }
+    return {};
+}
+
+std::size_t PartialNameLength(const fs::path &output)
+{
+    const QByteArray name = PathBytes(output.filename());
+    return PartialNamePrefix.size() + PartialRandomLength + Extension(View(name), NativePathRule).size();
+}
+
+// Why the output cannot be made at all, or empty text.
+QString CannotMakeReason(const fs::path &output)
+{
+    std::error_code error;
+    if (fs::is_directory(output, error))
+        return OutputIsFolderReason;
+    const fs::path folder = NearestExisting(output.parent_path());
+    if (!fs::is_directory(folder, error))
+        return OutputFolderBlockedReason;
+    const std::size_t nameLength = std::max<std::size_t>(PathBytes(output.filename()).size(), PartialNameLength(output));
+    const std::size_t pathLength = PathBytes(output).size() - PathBytes(output.filename()).size() + nameLength;
+    if (nameLength > MaxFileNameBytes(folder) || pathLength >= MaxPathBytes(folder))
+        return OutputNameTooLongReason;
+    return {};
 }
 
 } // namespace
@@ -62,6 +114,26 @@ bool IsRegularFile(const std::filesystem::path &path)
     return std::filesystem::is_regular_file(path, error);
 }
 
+bool IsTakenName(const std::filesystem::path &path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error)) && !fs::is_directory(path, error);
+}
+
+std::filesystem::path FileKey(const std::filesystem::path &path)
+{
+    return KeyIn(CanonicalFolder(path.parent_path()), path);
+}
+
+std::filesystem::path FileKeys::of(const std::filesystem::path &path)
+{
+    const fs::path folder = path.parent_path();
+    auto known = m_folders.find(folder);
+    if (known == m_folders.end())
+        known = m_folders.emplace(folder, CanonicalFolder(folder)).first;
+    return KeyIn(known->second, path);
+}
+
 std::optional<std::string> OutputExtension(const OptionSet &options)
 {
     if (EffectiveRow(options.C3_01) == 0)
@@ -79,6 +151,14 @@ std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::fil
                                         [&](std::string_view path) { return isFile(NativePath(path)); }));
 }
 
+std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source)
+{
+    std::vector<fs::path> names{ResolveOutputPath(options, source, [](const fs::path &) { return false; })};
+    if (options.destinationMode() != 1)
+        names.push_back(ResolveOutputPath(options, source, [](const fs::path &) { return true; }));
+    return names;
+}
+
 void PrepareDestinationFolder(const OptionSet &options)
 {
     if (options.destinationMode() != 2)
@@ -89,29 +169,30 @@ void PrepareDestinationFolder(const OptionSet &options)
     std::filesystem::create_directories(PathFromQt(options.C1_03), ignored);
 }
 
-OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source, const FileTest &isFile)
+OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source, const FileTest &isTaken)
 {
-    OutputDecision decision{ResolveOutputPath(options, source, isFile), {}};
+    OutputDecision decision{ResolveOutputPath(options, source, isTaken), {}};
     if (IsSamePath(decision.output, source))
         decision.refusal = OutputIsSourceReason;
-    else if (options.destinationMode() != 1 && isFile(decision.output))
+    else if (options.destinationMode() != 1 && isTaken(decision.output))
         decision.refusal = OutputNameTakenReason;
     else if (options.destinationMode() == 1 && IsWriteProtected(QtPath(decision.output)))
         decision.refusal = OutputWriteProtectedReason;
+    else
+        decision.refusal = CannotMakeReason(decision.output);
     return decision;
 }
 
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
 {
-    std::set<std::filesystem::path> planned;
-    const FileTest isFile = [&](const std::filesystem::path &path) {
-        return planned.contains(path) || IsRegularFile(path);
-    };
+    FileKeys keys;
+    std::set<fs::path> planned;
+    const FileTest isTaken = [&](const fs::path &path) { return planned.contains(keys.of(path)) || IsTakenName(path); };
     std::vector<PlannedConversion> plan;
-    for (const std::filesystem::path &source : sources) {
-        const OutputDecision decision = DecideOutput(options, source, isFile);
+    for (const fs::path &source : sources) {
+        const OutputDecision decision = DecideOutput(options, source, isTaken);
         if (decision.refusal.isEmpty())
-            planned.insert(decision.output);
+            planned.insert(keys.of(decision.output));
         plan.push_back({source, decision.output, decision.refusal, BuildCommandLine(options, source, decision.output)});
     }
     return plan;

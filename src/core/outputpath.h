@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,15 @@ inline const QString OutputIsSourceReason =
     QStringLiteral("出力先が変換元のファイルそのものになるため、変換しませんでした");
 inline const QString OutputNameTakenReason = QStringLiteral("出力先の名前が既に使われています");
 inline const QString OutputWriteProtectedReason = QStringLiteral("上書きする出力先のファイルが書き込み禁止になっています");
+inline const QString OutputIsFolderReason = QStringLiteral("出力先の名前のフォルダがあるため保存できません");
+inline const QString OutputFolderBlockedReason =
+    QStringLiteral("出力先のフォルダの途中にフォルダでないものがあるため保存できません");
+inline const QString OutputNameTooLongReason = QStringLiteral("出力先の名前が長すぎます");
+
+// The converter writes to a hidden name beside the output until it is done:
+// PartialNamePrefix, PartialRandomLength letters and digits, the output's extension.
+inline constexpr std::string_view PartialNamePrefix = ".sorvane-";
+inline constexpr std::size_t PartialRandomLength = 10;
 
 // Where one source's output goes, on path bytes under `rule`. `mode` is the
 // destination mode (0 beside the source with a new name when taken, 1 beside
@@ -40,6 +50,25 @@ using FileTest = std::function<bool(const std::filesystem::path &)>;
 
 // Whether a regular file (or a link to one) lies at the path; never throws.
 bool IsRegularFile(const std::filesystem::path &path);
+// Whether anything but a folder holds the name: a file, a link (also one
+// that leads nowhere), a FIFO, a socket. Never throws.
+bool IsTakenName(const std::filesystem::path &path);
+
+// Stands for the file a path names, whatever its spelling: "pl/a.mp3",
+// "/abs/pl/./a.mp3" and a path through a link to that folder give the same
+// key (the folder made absolute and canonical, then the name, which is not
+// followed). Never throws.
+std::filesystem::path FileKey(const std::filesystem::path &path);
+
+// FileKey() for many paths in few folders: each folder is looked up once.
+class FileKeys
+{
+public:
+    std::filesystem::path of(const std::filesystem::path &path);
+
+private:
+    std::map<std::filesystem::path, std::filesystem::path> m_folders;
+};
 
 // The output extension the format list asks for: ".mp3" from "MP3,...";
 // std::nullopt when the list keeps the source's (its row 0, or no row chosen).
@@ -47,7 +76,11 @@ std::optional<std::string> OutputExtension(const OptionSet &options);
 
 // The same on the options and the platform's paths.
 std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::filesystem::path &source,
-                                        const FileTest &isFile = IsRegularFile);
+                                        const FileTest &isFile = IsTakenName);
+
+// Every name the source's output can get: its own name and, in the modes
+// that never overwrite, the new name it gets when that one is taken.
+std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source);
 
 // Once per run, before the first source: in mode 2 creates the destination
 // folder with every missing folder above it. Throws Failure when mode 2 has
@@ -61,10 +94,12 @@ struct OutputDecision
     QString refusal;
 };
 
-// Resolves the output and refuses a source that would be its own output, in
-// modes 0 and 2 one whose prefixed name is taken as well, and in mode 1 one
-// whose output is a file the user has write-protected.
-OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source, const FileTest &isFile);
+// Resolves the output with `isTaken` and refuses a source that would be its
+// own output, in modes 0 and 2 one whose prefixed name is taken as well, in
+// mode 1 one whose output is a file the user has write-protected, and one
+// whose output cannot be made at all: a folder of that name, something
+// other than a folder on the way to it, a name too long for the file system.
+OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source, const FileTest &isTaken);
 
 struct PlannedConversion
 {
@@ -75,7 +110,8 @@ struct PlannedConversion
 };
 
 // What a run would do with `sources` in order if every conversion succeeded:
-// an output planned for an earlier source counts as an existing file.
+// an output planned for an earlier source counts as taken, whatever the
+// spelling of the two sources' paths.
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources);
 
 } // namespace sorvane

@@ -58,6 +58,26 @@ void RenameWithoutReplacing(const std::filesystem::path &from, const std::filesy
         error.assign(errno, std::generic_category());
 }
 
+namespace {
+
+std::size_t PathLimit(const std::filesystem::path &folder, int name, std::size_t fallback)
+{
+    const long limit = ::pathconf(folder.c_str(), name);
+    return limit > 0 ? std::size_t(limit) : fallback;
+}
+
+} // namespace
+
+std::size_t MaxFileNameBytes(const std::filesystem::path &folder)
+{
+    return PathLimit(folder, _PC_NAME_MAX, 255);
+}
+
+std::size_t MaxPathBytes(const std::filesystem::path &folder)
+{
+    return PathLimit(folder, _PC_PATH_MAX, 4096);
+}
+
 void OpenMissingStandardStreams()
 {
     for (int stream = 0; stream <= 2; ++stream) {
@@ -111,6 +131,16 @@ void EndWithThisProgram(QProcess &process)
 }
 
 #else
+
+std::size_t MaxFileNameBytes(const std::filesystem::path &)
+{
+    return 255;
+}
+
+std::size_t MaxPathBytes(const std::filesystem::path &)
+{
+    return 32767;
+}
 
 void EndWithThisProgram(QProcess &)
 {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
-
-class QProcess;
 #include <functional>
 #include <system_error>
+
+class QProcess;
 
 namespace sorvane {
 
@@ -13,6 +14,11 @@ namespace sorvane {
 // std::errc::file_exists when `to` is taken.
 void RenameWithoutReplacing(const std::filesystem::path &from, const std::filesystem::path &to,
                             std::error_code &error);
+
+// The longest file name, and the longest path, in bytes, that the file
+// system holding the existing `folder` takes.
+std::size_t MaxFileNameBytes(const std::filesystem::path &folder);
+std::size_t MaxPathBytes(const std::filesystem::path &folder);
 
 // Opens the null device on any of standard input, output and error that the
 // process was started without, before anything else takes those numbers: a

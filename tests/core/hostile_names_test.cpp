@@ -162,8 +162,8 @@ TEST_F(HostileNames, RelativeNamesThatLookLikeOptionsOrProtocols)
     EXPECT_EQ(Checksums(work.path()), before);
 }
 
-// Names the system refuses: an output name one byte over the limit fails that
-// source with a reason and leaves nothing; a path longer than the system takes
+// Names the system refuses: an output name one byte over the limit is
+// refused before any conversion, with a reason, and leaves nothing; a path longer than the system takes
 // cannot be opened, so it is passed over like an unreadable folder, and the
 // folder (or the file given directly) is named on standard error.
 TEST_F(HostileNames, NamesTheSystemRefusesFailCleanly)
@@ -189,14 +189,14 @@ TEST_F(HostileNames, NamesTheSystemRefusesFailCleanly)
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardOutput.contains("FAILED\t" + PathBytes(tooLongOutput) + '\t'
-                                            + sorvane::OutputNotSavedReason.toUtf8()))
+                                            + sorvane::OutputNameTooLongReason.toUtf8() + '\n'))
         << run.standardOutput.constData();
     EXPECT_TRUE(run.standardOutput.contains(OkLine(reachable, root / "deep" / "top.flac")));
     EXPECT_TRUE(run.standardOutput.endsWith("1 converted, 1 failed\n"));
     EXPECT_TRUE(run.standardError.contains("no file to convert at " + PathBytes(unreachable)))
         << run.standardError.left(300).constData();
     EXPECT_TRUE(run.standardError.contains("cannot search " + PathBytes(root / "deep" / part / part)));
-    EXPECT_EQ(Entries(root / "long").size(), 1u) << "the converter's file was left";
+    EXPECT_EQ(Entries(root / "long").size(), 1u) << "something was written beside the source";
 }
 
 // A dropped folder holding what is no regular file: a FIFO (reading it would

@@ -9,6 +9,12 @@
 
 #include <set>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -178,6 +184,84 @@ TEST(PlanBatch, CountsEarlierOutputsAsTaken)
         EXPECT_EQ(entry.output, dir / "a.mp3");
         EXPECT_TRUE(entry.refusal.isEmpty());
     }
+}
+
+// Whatever holds the output's name, unless it is a folder, makes the new
+// name apply; an output that cannot be made at all is refused before any
+// conversion, by the run and the dry run alike.
+TEST(DecideOutput, NamesHeldByOtherThingsAndOutputsThatCannotBeMade)
+{
+    batchsupport::Folder dir;
+    const auto makeSocket = [](const fs::path &at) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, at.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(socket);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(const fs::path &)> make; // makes what lies at the output's name
+        bool prefixed;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"dangling link", [](const fs::path &at) { fs::create_symlink("nowhere", at); }, true, {}},
+        {"fifo", [](const fs::path &at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, true, {}},
+        {"socket", makeSocket, true, {}},
+        {"folder", [](const fs::path &at) { fs::create_directory(at); }, false, OutputIsFolderReason},
+        {"link to a folder", [&](const fs::path &at) { fs::create_symlink(dir.path(), at); }, false, OutputIsFolderReason},
+    };
+    OptionSet options;
+    Choose(options, 0, Mp3Row);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / c.what;
+        fs::create_directory(folder);
+        c.make(folder / "a.mp3");
+        const OutputDecision decision = DecideOutput(options, folder / "a.wav", IsTakenName);
+        EXPECT_EQ(decision.output, folder / ((c.prefixed ? Prefix : "") + "a.mp3"));
+        EXPECT_EQ(decision.refusal, c.refusal);
+        const std::vector<PlannedConversion> plan = PlanBatch(options, {folder / "a.wav"});
+        EXPECT_EQ(plan[0].output, decision.output);
+        EXPECT_EQ(plan[0].refusal, decision.refusal);
+    }
+
+    testsupport::WriteBytes(dir / "file", "x");
+    Choose(options, 2, Mp3Row, dir / "file" / "out");
+    EXPECT_EQ(DecideOutput(options, dir / "a.wav", IsTakenName).refusal, OutputFolderBlockedReason);
+    Choose(options, 2, Mp3Row, dir / "not yet" / "made");
+    EXPECT_TRUE(DecideOutput(options, dir / "a.wav", IsTakenName).refusal.isEmpty()) << "a folder the run will make";
+
+    const std::string longStem(252, 'x'); // with ".mp3" one byte more than a name may have
+    Choose(options, 0, Mp3Row);
+    EXPECT_EQ(DecideOutput(options, dir / (longStem + ".w"), IsTakenName).refusal, OutputNameTooLongReason);
+    EXPECT_TRUE(DecideOutput(options, dir / (longStem.substr(1) + ".w"), IsTakenName).refusal.isEmpty());
+    // The output's name fits, the hidden file the converter writes first would not.
+    Choose(options, 2, KeepRow, dir / "out");
+    EXPECT_EQ(DecideOutput(options, dir / ("a." + std::string(240, 'e')), IsTakenName).refusal, OutputNameTooLongReason);
+}
+
+// Two spellings of one folder claim the same output.
+TEST(PlanBatch, TakenNamesAreDecidedByTheFileNotItsSpelling)
+{
+    batchsupport::Folder dir;
+    fs::create_directory(dir / "pl");
+    fs::create_directory_symlink(dir / "pl", dir / "linked");
+    const fs::path workingFolder = fs::current_path();
+    fs::current_path(dir.path());
+    OptionSet options;
+    Choose(options, 0, Mp3Row);
+    const std::vector<PlannedConversion> plan
+        = PlanBatch(options, {"pl/a.wav", dir / "pl" / "." / "a.ogg", dir / "linked" / "a.flac"});
+    fs::current_path(workingFolder);
+    ASSERT_EQ(plan.size(), 3u);
+    EXPECT_EQ(plan[0].output, fs::path("pl/a.mp3"));
+    EXPECT_EQ(plan[1].output, dir / "pl" / "." / (Prefix + "a.mp3"));
+    EXPECT_TRUE(plan[1].refusal.isEmpty());
+    EXPECT_EQ(plan[2].refusal, OutputNameTakenReason);
 }
 
 TEST(PrepareDestinationFolder, MakesTheFolderOnlyInFolderMode)
