@@ -1,14 +1,27 @@
 #include "batchrun.h"
 
 #include "converter.h"
+#include "optionset.h"
 #include "outputpath.h"
 #include "pathtext.h"
+
+#include <QThread>
 
 #include <algorithm>
 
 namespace sorvane {
 
 namespace fs = std::filesystem;
+
+int UsableProcessorCores()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, MaxConversionsAtOnce);
+}
+
+int ConversionsAtOnce(const OptionSet &options)
+{
+    return options.C4_C1 ? UsableProcessorCores() : 1;
+}
 
 QString EndReportDetails(const BatchReport &report)
 {
@@ -18,10 +31,11 @@ QString EndReportDetails(const BatchReport &report)
     return lines.join(u'\n');
 }
 
-BatchRun::BatchRun(const OptionSet &options, std::vector<fs::path> sources, QObject *parent)
+BatchRun::BatchRun(const OptionSet &options, std::vector<fs::path> sources, int conversionsAtOnce, QObject *parent)
     : QObject(parent)
     , m_options(options)
     , m_sources(std::move(sources))
+    , m_conversionsAtOnce(std::clamp(conversionsAtOnce, 1, MaxConversionsAtOnce))
 {
 }
 
@@ -32,12 +46,21 @@ void BatchRun::start()
     QMetaObject::invokeMethod(this, &BatchRun::begin, Qt::QueuedConnection);
 }
 
-bool BatchRun::requestStop()
+bool BatchRun::requestStop(int index)
 {
-    bool asked = false;
-    for (RunningJob &running : m_running)
-        asked = running.job->requestStop() || asked;
-    return asked;
+    const auto running = std::find_if(m_running.begin(), m_running.end(),
+                                      [index](const RunningJob &r) { return r.index == index; });
+    return running != m_running.end() && running->job->requestStop();
+}
+
+std::vector<RunningConversion> BatchRun::running() const
+{
+    std::vector<RunningConversion> conversions;
+    for (const RunningJob &running : m_running) {
+        const ConversionJob &job = *running.job;
+        conversions.push_back({running.index, {m_sources[running.index], job.output(), job.partialPath()}});
+    }
+    return conversions;
 }
 
 void BatchRun::begin()
@@ -61,23 +84,35 @@ void BatchRun::begin()
     }
 }
 
-// Starts sources in list order until ParallelConversions are running.
-// Refused sources end at once without a converter.
+// Starts sources in list order until the run is full or the next one must
+// wait. Refused sources end at once without a converter.
 void BatchRun::launchNext()
 {
-    const FileTest isTaken = [this](const fs::path &path) { return m_claimed.contains(path) || IsRegularFile(path); };
-    while (m_running.size() < std::size_t(ParallelConversions) && m_next < m_sources.size()) {
+    while (m_running.size() < std::size_t(m_conversionsAtOnce) && m_next < m_sources.size()
+           && !mustWait(m_sources[m_next])) {
         const int index = int(m_next++);
-        const OutputDecision decision = DecideOutput(m_options, m_sources[index], isTaken);
-        if (decision.refusal.isEmpty()) {
+        const OutputDecision decision = DecideOutput(m_options, m_sources[index], IsTakenName);
+        if (decision.refusal.isEmpty())
             launch(index, decision.output);
-        } else {
-            m_current = {m_sources[index], decision.output, {}};
-            Q_EMIT sourceStarted(index);
+        else
             record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, decision.refusal});
-        }
     }
     endWhenIdle();
+}
+
+// Whether a running conversion reads or writes the source or a name its
+// output could get: then the name is decided only once that one has ended.
+bool BatchRun::mustWait(const fs::path &source) const
+{
+    std::vector<fs::path> files = OutputCandidates(m_options, source);
+    files.push_back(source);
+    for (const fs::path &file : files) {
+        const fs::path key = FileKey(file);
+        for (const RunningJob &running : m_running)
+            if (std::find(running.files.begin(), running.files.end(), key) != running.files.end())
+                return true;
+    }
+    return false;
 }
 
 void BatchRun::launch(int index, const fs::path &output)
@@ -88,11 +123,9 @@ void BatchRun::launch(int index, const fs::path &output)
     connect(started, &ConversionJob::finished, this, [this, started](const ConversionResult &result) {
         QMetaObject::invokeMethod(this, [this, started, result] { jobEnded(started, result); }, Qt::QueuedConnection);
     });
-    m_claimed.insert(output);
-    m_current = {m_sources[index], output, started->partialPath()};
+    m_running.push_back({index, std::move(job), {FileKey(m_sources[index]), FileKey(output)}});
     Q_EMIT sourceStarted(index);
     started->start();
-    m_running.push_back({index, std::move(job)});
 }
 
 void BatchRun::jobEnded(ConversionJob *job, const ConversionResult &result)
@@ -100,7 +133,6 @@ void BatchRun::jobEnded(ConversionJob *job, const ConversionResult &result)
     const auto running = std::find_if(m_running.begin(), m_running.end(),
                                       [job](const RunningJob &r) { return r.job.get() == job; });
     const int index = running->index;
-    m_claimed.erase(result.output);
     m_running.erase(running);
     try {
         record(index, result);
@@ -141,7 +173,8 @@ void BatchRun::endOnUnexpectedError()
 void BatchRun::cancel()
 {
     m_next = m_sources.size();
-    requestStop();
+    for (RunningJob &running : m_running)
+        running.job->requestStop();
     endWhenIdle();
 }
 
@@ -151,6 +184,16 @@ void BatchRun::endWhenIdle()
         return;
     m_ended = true;
     Q_EMIT finished(m_report);
+}
+
+std::vector<std::pair<int, ConversionResult>> ResultsInListOrder::take(int index, ConversionResult result)
+{
+    m_waiting.emplace(index, std::move(result));
+    std::vector<std::pair<int, ConversionResult>> due;
+    for (auto first = m_waiting.begin(); first != m_waiting.end() && first->first == m_nextIndex;
+         first = m_waiting.erase(first), ++m_nextIndex)
+        due.emplace_back(first->first, std::move(first->second));
+    return due;
 }
 
 } // namespace sorvane

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <set>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace sorvane {
@@ -22,13 +24,30 @@ inline const QString UnsupportedFilesMessage =
 inline const QString GeneralErrorMessage = QStringLiteral("原因が特定できないエラーが生じました。処理を中止します。");
 inline const QString StopFailedMessage = QStringLiteral("変換を中止できませんでした。");
 
-// The conversion in progress, for the progress window.
+// The most conversions a run keeps going at once.
+constexpr int MaxConversionsAtOnce = 64;
+
+// The processor cores this program may use (its CPU affinity, not the
+// machine's total), from 1 to MaxConversionsAtOnce.
+int UsableProcessorCores();
+
+// How many conversions a run keeps going at once: one per usable core when
+// the multithreaded box is ticked, otherwise one.
+int ConversionsAtOnce(const OptionSet &options);
+
+// One conversion in progress, for the progress window.
 struct CurrentItem
 {
     std::filesystem::path SourcePath;
     std::filesystem::path OutputPath;
     // The file the converter is writing (it becomes OutputPath on success).
     std::filesystem::path PartialPath;
+};
+
+struct RunningConversion
+{
+    int index; // the source's place in the list
+    CurrentItem item;
 };
 
 struct BatchReport
@@ -47,35 +66,40 @@ struct BatchReport
 // of the end message.
 QString EndReportDetails(const BatchReport &report);
 
-// Converts a list of sources in list order, one converter run each, driven by
-// the converters' signals. Started once; reports through signals and ends
-// with finished().
+// Converts a list of sources, one converter run each, driven by the
+// converters' signals; up to `conversionsAtOnce` run at the same time.
+//
+// Outputs are resolved in list order. A source whose output name (or the
+// new name it could get) or whose own file is in the hands of a running
+// conversion waits, and the sources after it with it, until that conversion
+// has ended; so every output gets exactly the name, and every source the
+// result, that converting one after another would give. Started once;
+// reports through signals and ends with finished().
 class BatchRun : public QObject
 {
     Q_OBJECT
 public:
-    // How many conversions run at once. Outputs claimed by running
-    // conversions count as taken names for the ones started after them.
-    static constexpr int ParallelConversions = 1;
-
     // `options` must outlive the run.
-    BatchRun(const OptionSet &options, std::vector<std::filesystem::path> sources, QObject *parent = nullptr);
+    BatchRun(const OptionSet &options, std::vector<std::filesystem::path> sources, int conversionsAtOnce = 1,
+             QObject *parent = nullptr);
     ~BatchRun() override;
 
     // Returns at once; the work starts from the event loop. Called once.
     void start();
-    // The stop button: stops the running conversion (the run goes on with
-    // the next source). False when no running converter was asked to stop.
-    bool requestStop();
-    // Stops the running conversions and takes no further source; the run
+    // The stop button: stops the conversion of the source at `index`; the
+    // run goes on. False when that source has no running converter.
+    bool requestStop(int index);
+    // Stops every running conversion and takes no further source; the run
     // then ends as usual with finished().
     void cancel();
 
-    CurrentItem currentItem() const { return m_current; }
+    // The conversions in progress, in list order.
+    std::vector<RunningConversion> running() const;
 
 Q_SIGNALS:
-    // The source's output is resolved and its conversion is about to start.
+    // The source's output is resolved and its converter is about to start.
     void sourceStarted(int index);
+    // The source is done with: converted, failed, refused or stopped.
     void sourceEnded(int index, const sorvane::ConversionResult &result);
     void finished(const sorvane::BatchReport &report);
 
@@ -84,10 +108,12 @@ private:
     {
         int index;
         std::unique_ptr<ConversionJob> job;
+        std::vector<std::filesystem::path> files; // what it reads and writes, as FileKey()s
     };
 
     void begin();
     void launchNext();
+    bool mustWait(const std::filesystem::path &source) const;
     void launch(int index, const std::filesystem::path &output);
     void jobEnded(ConversionJob *job, const ConversionResult &result);
     void record(int index, const ConversionResult &result);
@@ -96,13 +122,25 @@ private:
 
     const OptionSet &m_options;
     const std::vector<std::filesystem::path> m_sources;
+    const int m_conversionsAtOnce;
     QString m_converter;
     std::size_t m_next = 0;
-    std::vector<RunningJob> m_running;
-    std::set<std::filesystem::path> m_claimed;
-    CurrentItem m_current;
+    std::vector<RunningJob> m_running; // in list order
     BatchReport m_report;
     bool m_ended = false;
+};
+
+// Hands the run's results on in list order, as a printer wants them: each
+// once its source and every source before it have ended.
+class ResultsInListOrder
+{
+public:
+    // Takes the result of the source at `index` and returns those now due, in order.
+    std::vector<std::pair<int, ConversionResult>> take(int index, ConversionResult result);
+
+private:
+    int m_nextIndex = 0;
+    std::map<int, ConversionResult> m_waiting;
 };
 
 } // namespace sorvane

@@ -15,11 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RandomName(int length)
+std::string RandomName(std::size_t length)
 {
     static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string name;
-    for (int i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i)
         name += Letters[QRandomGenerator::global()->bounded(int(Letters.size()))];
     return name;
 }
@@ -42,7 +42,7 @@ fs::path PartialPathFor(const fs::path &output)
     const std::string extension = PathExtension(output);
     fs::path partial;
     do
-        partial = output.parent_path() / (".sorvane-" + RandomName(10) + extension);
+        partial = output.parent_path() / (std::string(PartialNamePrefix) + RandomName(PartialRandomLength) + extension);
     while (Exists(partial));
     return partial;
 }

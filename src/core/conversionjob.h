@@ -61,6 +61,7 @@ public:
                   QString converter, QObject *parent = nullptr);
     ~ConversionJob() override;
 
+    const std::filesystem::path &output() const { return m_output; }
     // The hidden file the converter writes until the output is complete.
     const std::filesystem::path &partialPath() const { return m_partial; }
 

@@ -46,7 +46,7 @@ struct RunLog
     {
         QObject::connect(&run, &BatchRun::sourceStarted, [&](int index) {
             started.push_back(index);
-            items.push_back(run.currentItem());
+            items.push_back(run.running().back().item);
         });
         QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
             ended.push_back(index);
@@ -131,12 +131,13 @@ TEST(BatchRun, StopEndsOnlyTheRunningConversion)
     BatchRun run(options, sources);
     RunLog log(run);
     bool stopAsked = false;
-    const auto stopper = batchsupport::StopWhenWriting([&] { return run.currentItem().PartialPath; },
-                                                       [&] { return run.requestStop(); }, stopAsked);
+    const auto stopper = batchsupport::StopWhenWriting([&] { return batchsupport::PartialOf(run, 0); },
+                                                       [&] { return run.requestStop(0); }, stopAsked);
     const BatchReport report = RunToEnd(run);
 
     EXPECT_TRUE(stopAsked);
-    EXPECT_FALSE(run.requestStop()) << "nothing is running after the end";
+    EXPECT_FALSE(run.requestStop(0)) << "nothing is running after the end";
+    EXPECT_FALSE(run.requestStop(1));
     EXPECT_EQ(report.stopped, 1);
     EXPECT_EQ(report.converted, 1);
     EXPECT_EQ(report.failed, 0);
@@ -162,7 +163,8 @@ TEST(BatchRun, FailuresAreReportedWithTheirReasonsAndTheRunGoesOn)
     EXPECT_EQ(report.failed, 1);
     ASSERT_EQ(report.failures.size(), 1);
     EXPECT_EQ(report.failures[0].reason, OutputIsSourceReason);
-    EXPECT_EQ(itselfLog.started, std::vector<int>{0});
+    EXPECT_TRUE(itselfLog.started.empty()) << "a refused source starts no converter";
+    EXPECT_EQ(itselfLog.ended, std::vector<int>{0});
     EXPECT_EQ(testsupport::ReadBytes(dir / "a.mp3"), sourceBytes);
 
     // A vanished source fails on its own; a codec the converter lacks fails

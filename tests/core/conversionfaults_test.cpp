@@ -72,9 +72,9 @@ TEST(ConverterFaults, ConverterIgnoringTheStopIsKilledAfterTheGracePeriod)
     BatchRun run(f.options, {f.dir / "a.wav"});
     bool stopAsked = false;
     QElapsedTimer sinceStop;
-    const auto stopper = batchsupport::StopWhenWriting([&] { return run.currentItem().PartialPath; }, [&] {
+    const auto stopper = batchsupport::StopWhenWriting([&] { return batchsupport::PartialOf(run, 0); }, [&] {
         sinceStop.start();
-        return run.requestStop();
+        return run.requestStop(0);
     }, stopAsked);
     const BatchReport report = RunToEnd(run);
     const auto waited = std::chrono::milliseconds(sinceStop.elapsed());

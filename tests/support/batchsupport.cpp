@@ -63,6 +63,14 @@ void MakeDatedTone(const fs::path &file, double seconds, fs::file_time_type time
     fs::last_write_time(file, time);
 }
 
+fs::path PartialOf(const sorvane::BatchRun &run, int index)
+{
+    for (const sorvane::RunningConversion &running : run.running())
+        if (running.index == index)
+            return running.item.PartialPath;
+    return {};
+}
+
 std::unique_ptr<QTimer> StopWhenWriting(std::function<fs::path()> partial, std::function<bool()> stop, bool &asked)
 {
     auto timer = std::make_unique<QTimer>();

@@ -45,6 +45,9 @@ sorvane::BatchReport RunToEnd(sorvane::BatchRun &run);
 // A sine tone of `seconds` at `file`, dated `time`.
 void MakeDatedTone(const fs::path &file, double seconds, fs::file_time_type time);
 
+// The file the converter of source `index` is writing, or empty when it runs none.
+fs::path PartialOf(const sorvane::BatchRun &run, int index);
+
 // Watches `partial()` and calls `stop` once the converter has written part of
 // it, so the stop lands in the middle of a conversion; `asked` gets what
 // `stop` returned. Runs while the returned timer lives.
