@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include "batchrun.h"
 #include "pathtext.h"
 
 #include <QFile>
@@ -23,6 +24,16 @@ bool TakeValue(const QByteArray &argument, const char *name, int &index, int arg
     }
     value = QFile::decodeName(QByteArray(argv[++index]));
     return true;
+}
+
+// N from 0 to the most conversions a run keeps going at once.
+std::optional<int> JobCount(const QString &value)
+{
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (!ok || count < 0 || count > sorvane::MaxConversionsAtOnce)
+        return std::nullopt;
+    return count;
 }
 
 } // namespace
@@ -50,6 +61,11 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.settingsFile = value;
         } else if (TakeValue(argument, "--preset", i, argc, argv, value, result.error)) {
             result.preset = value;
+        } else if (TakeValue(argument, "--jobs", i, argc, argv, value, result.error)) {
+            result.jobs = JobCount(value);
+            if (!result.jobs && result.error.isEmpty())
+                result.error = QStringLiteral("--jobs needs a number from 0 to %1, got \"%2\"")
+                                   .arg(sorvane::MaxConversionsAtOnce).arg(value);
         } else if (TakeValue(argument, "--set", i, argc, argv, value, result.error)) {
             const qsizetype equals = value.indexOf(u'=');
             if (equals <= 0 && result.error.isEmpty())
@@ -68,7 +84,8 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
 QString BatchUsage()
 {
     return QStringLiteral(
-        "Usage: sorvane-batch [--settings FILE] [--preset NAME] [--set KEY=VALUE]... [--dry-run] [--] PATH...\n"
+        "Usage: sorvane-batch [--settings FILE] [--preset NAME] [--set KEY=VALUE]... [--jobs N] [--dry-run]\n"
+        "                     [--] PATH...\n"
         "\n"
         "Converts every file named, and every file in every folder named (to any depth),\n"
         "with the converter ffmpeg, using the options of the settings file.\n"
@@ -76,12 +93,16 @@ QString BatchUsage()
         "  --settings FILE   read the options from FILE instead of the program's settings file\n"
         "  --preset NAME     apply the first preset called NAME (after the settings file)\n"
         "  --set KEY=VALUE   set one settings key, e.g. --set C3_01=13 --set C1_02=2\n"
+        "  --jobs N          keep N conversions going at once (1 to 64; 0: one per processor\n"
+        "                    core this program may use); without it the settings decide: one\n"
+        "                    per core when C4_C1 (the multithreaded box) is ticked, else one\n"
         "  --dry-run         print each converter command line; convert nothing (the lines\n"
         "                    are for reading: names are not quoted for a shell)\n"
         "  --help            show this text\n"
         "  --version         show the version\n"
         "\n"
-        "Prints OK<TAB>source<TAB>output or FAILED<TAB>source<TAB>reason per source.\n"
-        "Exit status: 0 all converted, 1 a source failed, a PATH gave no file or the\n"
-        "converter is missing, 2 usage error, 130 stopped by a signal.\n");
+        "Prints OK<TAB>source<TAB>output or FAILED<TAB>source<TAB>reason per source, in the\n"
+        "order of the sorted source list, then \"N converted, M failed\".\n"
+        "Exit status: 0 all converted, 1 a source failed or was refused, a PATH gave no\n"
+        "file or the converter is missing, 2 usage error, 130 stopped by a signal.\n");
 }

@@ -5,16 +5,18 @@
 #include <QString>
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
 // The headless front end's command line:
-//   sorvane-batch [--settings FILE] [--preset NAME] [--set KEY=VALUE]... [--dry-run] [--] PATH...
+//   sorvane-batch [--settings FILE] [--preset NAME] [--set KEY=VALUE]... [--jobs N] [--dry-run] [--] PATH...
 struct BatchArguments
 {
     QString settingsFile;                       // empty: the application folder's settings file
     QString preset;                             // empty: none
     QList<std::pair<QString, QString>> settings; // --set KEY=VALUE, in order
+    std::optional<int> jobs;                    // --jobs N: conversions at once, 0 for one per core
     bool dryRun = false;
     bool help = false;
     bool version = false;

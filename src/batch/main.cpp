@@ -110,30 +110,40 @@ Sources TakeSources(const std::vector<std::filesystem::path> &paths)
 
 int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
 {
+    int status = AllConverted;
     for (const PlannedConversion &plan : PlanBatch(options, sources)) {
-        if (plan.refusal.isEmpty())
+        if (plan.refusal.isEmpty()) {
             Print(stdout, plan.commandLine.text() + '\n');
-        else
+        } else {
             Print(stderr, PathBytes(plan.source) + '\t' + plan.refusal.toUtf8() + '\n');
+            status = SomeFailed;
+        }
     }
-    return AllConverted;
+    return status;
 }
 
-int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
+void PrintResult(const ConversionResult &result)
 {
-    BatchRun run(options, sources);
+    const QByteArray source = PathBytes(result.source);
+    if (result.outcome == ConversionOutcome::Converted)
+        Print(stdout, "OK\t" + source + '\t' + PathBytes(result.output) + '\n');
+    else
+        Print(stdout, "FAILED\t" + source + '\t' + result.reason.toUtf8() + '\n');
+    std::fflush(stdout);
+}
+
+int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce)
+{
+    BatchRun run(options, sources, conversionsAtOnce);
     bool interrupted = false;
     OnTerminationRequest([&] {
         interrupted = true;
         run.cancel();
     });
-    QObject::connect(&run, &BatchRun::sourceEnded, [](int, const ConversionResult &result) {
-        const QByteArray source = PathBytes(result.source);
-        if (result.outcome == ConversionOutcome::Converted)
-            Print(stdout, "OK\t" + source + '\t' + PathBytes(result.output) + '\n');
-        else
-            Print(stdout, "FAILED\t" + source + '\t' + result.reason.toUtf8() + '\n');
-        std::fflush(stdout);
+    ResultsInListOrder inOrder;
+    QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
+        for (const auto &due : inOrder.take(index, result))
+            PrintResult(due.second);
     });
     int status = AllConverted;
     QObject::connect(&run, &BatchRun::finished, [&](const BatchReport &report) {
@@ -181,6 +191,10 @@ int main(int argc, char **argv)
         return Usage(error);
 
     const Sources sources = TakeSources(arguments.paths);
-    const int status = arguments.dryRun ? DryRun(options, sources.paths) : Convert(options, sources.paths);
+    const int conversionsAtOnce = !arguments.jobs ? ConversionsAtOnce(options)
+        : *arguments.jobs == 0                    ? UsableProcessorCores()
+                                                  : *arguments.jobs;
+    const int status = arguments.dryRun ? DryRun(options, sources.paths)
+                                        : Convert(options, sources.paths, conversionsAtOnce);
     return status == AllConverted && sources.incomplete ? SomeFailed : status;
 }

@@ -48,6 +48,9 @@ TEST_F(BatchCli, UsageErrors)
         {QStringLiteral("--set"), QStringLiteral("NOPE=1"), QStringLiteral("a.wav")},
         {QStringLiteral("--set"), QStringLiteral("C3_01"), QStringLiteral("a.wav")},
         {QStringLiteral("--preset"), QStringLiteral("no such preset"), QStringLiteral("a.wav")},
+        {QStringLiteral("--jobs"), QStringLiteral("65"), QStringLiteral("a.wav")},
+        {QStringLiteral("--jobs=-1"), QStringLiteral("a.wav")},
+        {QStringLiteral("--jobs"), QStringLiteral("two"), QStringLiteral("a.wav")},
     };
     for (const QStringList &arguments : cases) {
         const ProcessResult result = batch(arguments);
@@ -86,12 +89,13 @@ TEST_F(BatchCli, APathThatGivesNoFileIsNamedAndFailsTheRun)
     }
 }
 
+// A refused source fails the dry run as it fails a run.
 TEST_F(BatchCli, DryRunSendsRefusalsToStandardError)
 {
     MakeTone(folder() / "a.wav", 0.2);
     const ProcessResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--set"), QStringLiteral("C1_02=1"),
                                         QStringLiteral("--set"), QStringLiteral("C3_01=0"), m_dir.path()});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.standardOutput.isEmpty());
     EXPECT_TRUE(result.standardError.startsWith((m_dir.path() + "/a.wav\t").toUtf8())) << result.standardError.constData();
 }
