@@ -447,8 +447,6 @@ void TMainForm1::placeWindow()
 // Writes the settings; the window stays open when they cannot be written.
 bool TMainForm1::FormClose()
 {
-    if (isRunning())
-        return false;
     m_options.position = pos();
     try {
         SaveSettingsFile(m_files.settingsFile, m_options);
@@ -505,23 +503,31 @@ void TMainForm1::CButton10Click()
     setEnabled(false);
     m_intake.setRefusingDrops(true);
 
-    m_run = std::make_unique<BatchRun>(m_options, m_intake.sources().paths());
-    connect(m_run.get(), &BatchRun::sourceStarted, this, &TMainForm1::sourceStarted);
+    m_followed = -1;
+    m_run = std::make_unique<BatchRun>(m_options, m_intake.sources().paths(), ConversionsAtOnce(m_options));
+    connect(m_run.get(), &BatchRun::sourceStarted, this, &TMainForm1::followEarliestConversion);
+    connect(m_run.get(), &BatchRun::sourceEnded, this, &TMainForm1::followEarliestConversion);
     connect(m_run.get(), &BatchRun::finished, this, &TMainForm1::runFinished);
     m_run->start();
 }
 
-void TMainForm1::sourceStarted(int index)
+// The progress window shows the earliest running conversion in list order;
+// when none runs, it keeps what it shows.
+void TMainForm1::followEarliestConversion()
 {
-    const CurrentItem item = m_run->currentItem();
-    m_progress->setPosition(index);
-    m_progress->setNames(NamesLine(item.SourcePath, item.OutputPath));
-    m_progress->setPollPaths(item.SourcePath, item.PartialPath);
+    const std::vector<RunningConversion> running = m_run->running();
+    if (running.empty() || running.front().index == m_followed)
+        return;
+    const RunningConversion &earliest = running.front();
+    m_followed = earliest.index;
+    m_progress->setPosition(earliest.index);
+    m_progress->setNames(NamesLine(earliest.item.SourcePath, earliest.item.OutputPath));
+    m_progress->setPollPaths(earliest.item.SourcePath, earliest.item.PartialPath);
 }
 
 void TMainForm1::stopRequested()
 {
-    if (m_run && m_run->requestStop())
+    if (m_run && m_run->requestStop(m_followed))
         return;
     QApplication::beep();
     Notify(nullptr, StopFailedMessage); // the main window is disabled; the progress window goes at the end
@@ -605,6 +611,11 @@ void TMainForm1::dropEvent(QDropEvent *event)
 
 void TMainForm1::closeEvent(QCloseEvent *event)
 {
+    if (isRunning()) {
+        event->ignore();
+        endOnRequest();
+        return;
+    }
     if (FormClose())
         event->accept();
     else

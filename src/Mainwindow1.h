@@ -58,8 +58,9 @@ public:
 
     // The local files and folders dropped onto the window; refused during a run.
     void TakeDroppedFiles(const QList<QUrl> &urls);
-    // The program is asked to end (a signal from the system): a running batch
-    // is stopped first, then the window closes as by its close button.
+    // The program is asked to end (a signal from the system, or a close during
+    // a run): a running batch is stopped first, then the window closes as by
+    // its close button.
     void endOnRequest();
 
     // The rules behind the controls, for the program to run after it sets values itself.
@@ -102,7 +103,7 @@ private:
     void CButton11Click();
     void CButton12Click();
     void CButton13Click();
-    void sourceStarted(int index);
+    void followEarliestConversion();
     void stopRequested();
     void runFinished(const BatchReport &report);
 
@@ -115,6 +116,7 @@ private:
     bool m_closeAfterRun = false;
     std::unique_ptr<BatchRun> m_run;
     QPointer<TProgressForm1> m_progress;
+    int m_followed = -1; // the source whose conversion the progress window shows
 
     ShadowLabel *m_prompt = nullptr;
     OvalButton *m_go = nullptr;

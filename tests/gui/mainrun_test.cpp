@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "ovalbutton.h"
 #include "pathtext.h"
+#include "progressbar.h"
 #include "shadowlabel.h"
 #include "testsupport.h"
 
@@ -170,6 +171,63 @@ TEST_F(MainRunTest, AnEndRequestStopsTheRunThenClosesAndSaves)
     testsupport::RemoveFakeConverter();
     EXPECT_TRUE(QFile::exists(folder.files().settingsFile));
     EXPECT_EQ(window.intake().sources().count(), 1);
+    EXPECT_EQ(std::distance(testsupport::fs::directory_iterator(PathFromQt(music.path())),
+                            testsupport::fs::directory_iterator()), 2) << "only a.wav and the marker";
+}
+
+// With the multithreaded box ticked, one conversion per core runs; the
+// progress window follows the earliest, and its stop button stops that one.
+TEST_F(MainRunTest, ProgressFollowsTheEarliestOfSeveralConversions)
+{
+    if (UsableProcessorCores() < 2)
+        GTEST_SKIP() << "one processor core: one conversion at a time";
+    const path release = musicPath("release");
+    testsupport::InstallFakeConverter("#!/bin/sh\nprev=; for a; do [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
+                                      "printf partial > \"$out\"\ntouch \"$in.running\"\n"
+                                      "while [ ! -e '" + PathBytes(release) + "' ]; do sleep 0.02; done\n"
+                                      "cat \"$in\" > \"$out\"\n");
+    for (const char *name : {"a.wav", "b.wav", "c.wav"})
+        testsupport::WriteBytes(musicPath(name), name);
+    window.show();
+    window.options().C4_C1 = true;
+    window.options().C3_01.setItemIndex(13); // MP3
+    window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
+    QTest::mouseClick(button("CButton10"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return testsupport::fs::exists(musicPath("a.wav.running")) && testsupport::fs::exists(musicPath("b.wav.running"));
+    }, 20000));
+
+    auto *progress = window.findChild<TProgressForm1 *>();
+    auto *names = progress->findChild<ShadowLabel *>(QStringLiteral("Label1"));
+    auto *bar = progress->findChild<ProgressBar *>(QStringLiteral("ProgressBar1"));
+    EXPECT_FALSE(testsupport::fs::exists(musicPath("c.wav.running")));
+    EXPECT_EQ(names->text(), QStringLiteral("a.wav -> a.mp3"));
+    EXPECT_EQ(bar->text(), QStringLiteral("0 %"));
+
+    auto *cancel = progress->findChild<OvalButton *>(QStringLiteral("CButton1"));
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names->text() == QStringLiteral("b.wav -> b.mp3"); }, 20000));
+    EXPECT_EQ(bar->text(), QStringLiteral("33 %"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::fs::exists(musicPath("c.wav.running")); }, 20000));
+    EXPECT_EQ(names->text(), QStringLiteral("b.wav -> b.mp3")) << "b is still the earliest";
+
+    testsupport::WriteBytes(release, "");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isRunning(); }, 20000));
+    testsupport::RemoveFakeConverter();
+    EXPECT_FALSE(testsupport::fs::exists(musicPath("a.mp3"))) << "the stopped conversion leaves nothing";
+    EXPECT_EQ(testsupport::ReadBytes(musicPath("b.mp3")), "b.wav");
+    EXPECT_EQ(testsupport::ReadBytes(musicPath("c.mp3")), "c.wav");
+}
+
+// Closing the window during a run stops the conversion, then closes and saves.
+TEST_F(MainRunTest, CloseDuringARunStopsItThenCloses)
+{
+    startHangingRun();
+    window.close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isVisible(); }, 20000));
+    testsupport::RemoveFakeConverter();
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_TRUE(QFile::exists(folder.files().settingsFile));
     EXPECT_EQ(std::distance(testsupport::fs::directory_iterator(PathFromQt(music.path())),
                             testsupport::fs::directory_iterator()), 2) << "only a.wav and the marker";
 }
