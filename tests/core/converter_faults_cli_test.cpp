@@ -238,21 +238,26 @@ protected:
         m_before = Checksums(m_sources.path());
     }
 
-    // Converts both sources into `destination` (mode 2) and checks the big
-    // one failed cleanly and the small one still converted.
+    // Converts both sources into `destination` (mode 2), one at a time and
+    // both at once, and checks the big one failed cleanly and the small one
+    // still converted.
     void expectBigFailsAndRunGoesOn(const fs::path &destination, long long fileSizeLimit)
     {
-        const std::vector<std::string> arguments{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=7",
-                                                 "--set", "C1_02=2", "--set", "C1_03=" + destination.native(),
-                                                 m_sources.path().native()};
-        const ChildResult run = RunChild(BatchPath(), arguments, {.fileSizeLimit = fileSizeLimit});
-        ASSERT_FALSE(run.hung);
-        EXPECT_EQ(run.exitCode, 1) << run.standardOutput.constData();
-        EXPECT_TRUE(run.standardOutput.contains("FAILED\t" + sorvane::PathBytes(m_sources / "big.wav") + '\t'))
-            << run.standardOutput.constData();
-        EXPECT_TRUE(run.standardOutput.contains(Line("OK", m_sources / "small.wav", sorvane::PathBytes(destination / "small.flac"))));
-        EXPECT_EQ(Entries(destination), std::set<std::string>{"small.flac"}) << "a partial output was left";
-        EXPECT_EQ(Checksums(m_sources.path()), m_before);
+        for (const char *jobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            const std::vector<std::string> arguments{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=7",
+                                                     "--set", "C1_02=2", "--set", "C1_03=" + destination.native(),
+                                                     "--jobs", jobs, m_sources.path().native()};
+            const ChildResult run = RunChild(BatchPath(), arguments, {.fileSizeLimit = fileSizeLimit});
+            ASSERT_FALSE(run.hung);
+            EXPECT_EQ(run.exitCode, 1) << run.standardOutput.constData();
+            EXPECT_TRUE(run.standardOutput.contains("FAILED\t" + sorvane::PathBytes(m_sources / "big.wav") + '\t'))
+                << run.standardOutput.constData();
+            EXPECT_TRUE(run.standardOutput.contains(Line("OK", m_sources / "small.wav", sorvane::PathBytes(destination / "small.flac"))));
+            EXPECT_EQ(Entries(destination), std::set<std::string>{"small.flac"}) << "a partial output was left";
+            EXPECT_EQ(Checksums(m_sources.path()), m_before);
+            fs::remove(destination / "small.flac");
+        }
     }
 
     Folder m_sources;
