@@ -10,6 +10,8 @@
 namespace sorvane {
 namespace {
 
+const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
+
 QByteArray LineContent(const QByteArray &line)
 {
     QByteArray content = line;
@@ -18,6 +20,11 @@ QByteArray LineContent(const QByteArray &line)
     if (content.endsWith('\r'))
         content.chop(1);
     return content;
+}
+
+bool EndsWithLineBreak(const QByteArray &line)
+{
+    return line.endsWith('\n') || line.endsWith('\r');
 }
 
 bool IsBlank(const QByteArray &line)
@@ -76,15 +83,21 @@ int DigitValue(QChar c, int base)
 
 } // namespace
 
+// CR LF, a lone LF and a lone CR each end a line.
 IniFile::IniFile(const QByteArray &text)
 {
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype newline = text.indexOf('\n', start);
-        const qsizetype end = newline < 0 ? text.size() : newline + 1;
-        m_lines.append(text.mid(start, end - start));
-        start = end;
+    m_byteOrderMark = text.startsWith(Utf8ByteOrderMark);
+    qsizetype start = m_byteOrderMark ? Utf8ByteOrderMark.size() : 0;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        else if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        m_lines.append(text.mid(start, i + 1 - start));
+        start = i + 1;
     }
+    if (start < text.size())
+        m_lines.append(text.mid(start));
 }
 
 std::optional<IniFile> IniFile::load(const QString &path)
@@ -133,7 +146,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
 
 QByteArray IniFile::text() const
 {
-    return m_lines.join();
+    return (m_byteOrderMark ? Utf8ByteOrderMark : QByteArray()) + m_lines.join();
 }
 
 bool IniFile::save(const QString &path) const
@@ -172,7 +185,7 @@ int IniFile::findKey(const Section &section, const QString &key) const
 void IniFile::insertLine(int at, const QByteArray &content)
 {
     const QByteArray lineEnd = lineBreak();
-    if (at > 0 && !m_lines[at - 1].endsWith('\n'))
+    if (at > 0 && !EndsWithLineBreak(m_lines[at - 1]))
         m_lines[at - 1] += lineEnd;
     m_lines.insert(at, content + lineEnd);
 }
@@ -180,9 +193,9 @@ void IniFile::insertLine(int at, const QByteArray &content)
 // New lines follow the file's own line breaks: those of its first line, LF in a new file.
 QByteArray IniFile::lineBreak() const
 {
-    if (!m_lines.isEmpty() && m_lines.first().endsWith("\r\n"))
-        return QByteArrayLiteral("\r\n");
-    return QByteArrayLiteral("\n");
+    if (m_lines.isEmpty() || !EndsWithLineBreak(m_lines.first()))
+        return QByteArrayLiteral("\n");
+    return m_lines.first().mid(LineContent(m_lines.first()).size());
 }
 
 QString UnwrapProfileValue(QStringView raw)

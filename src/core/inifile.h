@@ -13,7 +13,9 @@ namespace sorvane {
 // section and key names match without regard to case; a value loses the blanks
 // around it and one pair of enclosing quotes; a missing section is appended at
 // the end, a missing key at the end of its section, an existing key changes
-// where it stands; every other line stays as it was, byte for byte.
+// where it stands; every other line stays as it was, byte for byte. CR LF,
+// LF and a lone CR each end a line; a UTF-8 byte-order mark at the start is
+// no part of the first line.
 class IniFile
 {
 public:
@@ -45,8 +47,9 @@ private:
     void insertLine(int at, const QByteArray &content);
     QByteArray lineBreak() const;
 
-    // Each line with its own line break ("\n", "\r\n", or none at the very end).
+    // Each line with its own line break ("\r\n", "\n", "\r", or none at the very end).
     QList<QByteArray> m_lines;
+    bool m_byteOrderMark = false; // a UTF-8 byte-order mark before the first line, kept on writing
 };
 
 // The reading rule for a value: blanks around it and one pair of enclosing

@@ -118,6 +118,37 @@ TEST(IniFileReading, IntegersReadThroughTheValueRule)
     EXPECT_EQ(file.value("S", "missing"), std::nullopt);
 }
 
+TEST(IniFileReading, EveryLineBreakEndsALineAndAByteOrderMarkIsNoPartOfTheFirst)
+{
+    const std::pair<QByteArray, const char *> files[] = {
+        {"[S]\na=1\nb=2\n", "LF"},
+        {"[S]\r\na=1\r\nb=2", "CR LF, none at the end"},
+        {"[S]\ra=1\rb=2\r", "lone CR"},
+        {"[S]\ra=1\r\nb=2\n", "mixed"},
+        {"\xEF\xBB\xBF[S]\r\na=1\r\nb=2\r\n", "byte-order mark"},
+        {"\xEF\xBB\xBF[S]\ra=1\rb=2", "byte-order mark and lone CR"},
+    };
+    for (const auto &[text, what] : files) {
+        const IniFile file(text);
+        EXPECT_EQ(file.value("S", "a"), QStringLiteral("1")) << what;
+        EXPECT_EQ(file.value("S", "b"), QStringLiteral("2")) << what;
+    }
+}
+
+TEST(IniFileWriting, KeepsLoneCarriageReturnsAndTheByteOrderMark)
+{
+    IniFile cr(QByteArrayLiteral("[S]\ra=1\r[T]\rx=y"));
+    cr.setValue("S", "a", "2");
+    cr.setValue("S", "b", "3");
+    cr.setValue("T", "z", "4");
+    EXPECT_EQ(cr.text(), QByteArrayLiteral("[S]\ra=2\rb=3\r[T]\rx=y\rz=4\r"));
+
+    IniFile marked(QByteArrayLiteral("\xEF\xBB\xBF[S]\r\na=1\r\n"));
+    marked.setValue("s", "a", "2");
+    marked.setValue("U", "k", "v");
+    EXPECT_EQ(marked.text(), QByteArrayLiteral("\xEF\xBB\xBF[S]\r\na=2\r\n[U]\r\nk=v\r\n"));
+}
+
 TEST(IniFileWriting, ChangesOnlyWhatItWrites)
 {
     IniFile file(QByteArrayLiteral("; hand-written notes\n"
