@@ -331,7 +331,7 @@ void TMainForm1::showOptions()
     m_rangeOn->setChecked(m_options.C4_C5);
     for (int field = 0; field < OptionSet::RangeFieldCount; ++field)
         m_rangeFields[field]->setValue(m_options.C4_01[field]);
-    m_folder->setPath(m_options.C1_03);
+    m_folder->setPath(DisplayPath(m_options.C1_03));
 
     C1_02Change();
     C1_03Change();
@@ -359,10 +359,10 @@ void TMainForm1::C1_02Change()
 
 void TMainForm1::C1_03Change()
 {
-    m_folder->setPath(CleanFolderPath(m_folder->getPath()));
-    const QString path = CleanFolderPath(m_folder->getPath());
-    m_folder->setToolTip(path);
-    m_options.C1_03 = path;
+    m_options.C1_03 = CleanFolderPath(FolderFromField(m_folder->getPath(), m_options.C1_03));
+    const QString shown = DisplayPath(m_options.C1_03);
+    m_folder->setPath(shown);
+    m_folder->setToolTip(shown);
 }
 
 void TMainForm1::listCue(OptionListBox *box)

@@ -7,13 +7,13 @@
 
 namespace {
 
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE", as bytes.
 bool TakeValue(const QByteArray &argument, const char *name, int &index, int argc, char **argv,
-               QString &value, QString &error)
+               QByteArray &value, QString &error)
 {
     const QByteArray option(name);
     if (argument.startsWith(option + '=')) {
-        value = QFile::decodeName(argument.mid(option.size() + 1));
+        value = argument.mid(option.size() + 1);
         return true;
     }
     if (argument != option)
@@ -22,7 +22,7 @@ bool TakeValue(const QByteArray &argument, const char *name, int &index, int arg
         error = QStringLiteral("%1 needs a value").arg(QString::fromLatin1(option));
         return true;
     }
-    value = QFile::decodeName(QByteArray(argv[++index]));
+    value = argv[++index];
     return true;
 }
 
@@ -48,7 +48,7 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.paths.push_back(sorvane::PathFromBytes(argument));
             continue;
         }
-        QString value;
+        QByteArray value;
         if (argument == "--") {
             onlyPaths = true;
         } else if (argument == "--dry-run") {
@@ -58,20 +58,20 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
         } else if (argument == "--version") {
             result.version = true;
         } else if (TakeValue(argument, "--settings", i, argc, argv, value, result.error)) {
-            result.settingsFile = value;
+            result.settingsFile = QFile::decodeName(value);
         } else if (TakeValue(argument, "--preset", i, argc, argv, value, result.error)) {
-            result.preset = value;
+            result.preset = QFile::decodeName(value);
         } else if (TakeValue(argument, "--jobs", i, argc, argv, value, result.error)) {
-            result.jobs = JobCount(value);
+            result.jobs = JobCount(QFile::decodeName(value));
             if (!result.jobs && result.error.isEmpty())
                 result.error = QStringLiteral("--jobs needs a number from 0 to %1, got \"%2\"")
-                                   .arg(sorvane::MaxConversionsAtOnce).arg(value);
+                                   .arg(sorvane::MaxConversionsAtOnce).arg(QFile::decodeName(value));
         } else if (TakeValue(argument, "--set", i, argc, argv, value, result.error)) {
-            const qsizetype equals = value.indexOf(u'=');
+            const qsizetype equals = value.indexOf('=');
             if (equals <= 0 && result.error.isEmpty())
-                result.error = QStringLiteral("--set needs KEY=VALUE, got \"%1\"").arg(value);
+                result.error = QStringLiteral("--set needs KEY=VALUE, got \"%1\"").arg(QFile::decodeName(value));
             else
-                result.settings.append({value.left(equals), value.mid(equals + 1)});
+                result.settings.append({QFile::decodeName(value.left(equals)), value.mid(equals + 1)});
         } else {
             result.error = QStringLiteral("unknown option %1").arg(QFile::decodeName(argument));
         }

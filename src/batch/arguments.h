@@ -15,7 +15,7 @@ struct BatchArguments
 {
     QString settingsFile;                       // empty: the application folder's settings file
     QString preset;                             // empty: none
-    QList<std::pair<QString, QString>> settings; // --set KEY=VALUE, in order
+    QList<std::pair<QString, QByteArray>> settings; // --set KEY=VALUE, in order; the value as bytes
     std::optional<int> jobs;                    // --jobs N: conversions at once, 0 for one per core
     bool dryRun = false;
     bool help = false;

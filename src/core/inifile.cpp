@@ -60,25 +60,29 @@ bool SameName(const QString &a, const QString &b)
 // The value text to store so that reading it back gives `value` again: a
 // line break would end the line, so the value ends there; blanks or quotes
 // at its ends are kept by one pair of quotes around it.
-QString StoredValue(QString value)
+QByteArray StoredValue(QByteArray value)
 {
-    const auto lineBreak = std::find_if(value.cbegin(), value.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    const auto lineBreak = std::find_if(value.cbegin(), value.cend(), [](char c) { return c == '\r' || c == '\n'; });
     value.truncate(lineBreak - value.cbegin());
     if (UnwrapProfileValue(value) != value)
-        return u'"' + value + u'"';
+        return '"' + value + '"';
     return value;
 }
 
-int DigitValue(QChar c, int base)
+int DigitValue(char c, int base)
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (base == 16 && u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (base == 16 && u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
+}
+
+bool IsBlankByte(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 } // namespace
@@ -111,7 +115,7 @@ std::optional<IniFile> IniFile::load(const QString &path)
     return IniFile(file.readAll());
 }
 
-std::optional<QString> IniFile::value(const QString &section, const QString &key) const
+std::optional<QByteArray> IniFile::value(const QString &section, const QString &key) const
 {
     const std::optional<Section> found = findSection(section);
     if (!found)
@@ -120,12 +124,12 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     if (line < 0)
         return std::nullopt;
     const QByteArray content = LineContent(m_lines[line]);
-    return UnwrapProfileValue(QString::fromUtf8(content.mid(content.indexOf('=') + 1)));
+    return UnwrapProfileValue(content.mid(content.indexOf('=') + 1));
 }
 
-void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+void IniFile::setValue(const QString &section, const QString &key, const QByteArray &value)
 {
-    const QByteArray stored = StoredValue(value).toUtf8();
+    const QByteArray stored = StoredValue(value);
     const std::optional<Section> found = findSection(section);
     if (!found) {
         insertLine(int(m_lines.size()), '[' + section.toUtf8() + ']');
@@ -198,27 +202,27 @@ QByteArray IniFile::lineBreak() const
     return m_lines.first().mid(LineContent(m_lines.first()).size());
 }
 
-QString UnwrapProfileValue(QStringView raw)
+QByteArray UnwrapProfileValue(QByteArrayView raw)
 {
-    QStringView value = raw.trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    QByteArrayView value = raw.trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    return value.toString();
+    return value.toByteArray();
 }
 
-std::optional<int> ParseProfileInteger(QStringView text)
+std::optional<int> ParseProfileInteger(QByteArrayView text)
 {
     qsizetype at = 0;
-    while (at < text.size() && text[at].isSpace())
+    while (at < text.size() && IsBlankByte(text[at]))
         ++at;
     bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
-        negative = text[at++] == u'-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
     int base = 10;
-    if (text.sliced(at).startsWith(u"0x", Qt::CaseInsensitive)) {
+    if (text.sliced(at).startsWith("0x") || text.sliced(at).startsWith("0X")) {
         base = 16;
         at += 2;
-    } else if (at < text.size() && (text[at] == u'$' || text[at] == u'x' || text[at] == u'X')) {
+    } else if (at < text.size() && (text[at] == '$' || text[at] == 'x' || text[at] == 'X')) {
         base = 16;
         at += 1;
     }

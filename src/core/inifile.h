@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringView>
 
 #include <optional>
 
@@ -22,14 +22,16 @@ public:
     IniFile() = default;
     explicit IniFile(const QByteArray &text);
 
-    // Reads a UTF-8 file; a missing file gives an empty one. Nothing when the
+    // Reads the file; a missing file gives an empty one. Nothing when the
     // path names something that cannot be read as a file (a folder, no access).
     static std::optional<IniFile> load(const QString &path);
 
-    // The value of the first such key in the first such section, after the reading rule.
-    std::optional<QString> value(const QString &section, const QString &key) const;
+    // The value of the first such key in the first such section, after the
+    // reading rule. Values are the file's bytes: the settings are UTF-8 text,
+    // but a folder's name need not be.
+    std::optional<QByteArray> value(const QString &section, const QString &key) const;
 
-    void setValue(const QString &section, const QString &key, const QString &value);
+    void setValue(const QString &section, const QString &key, const QByteArray &value);
 
     QByteArray text() const;
     // Replaces the file with the whole text at once, never leaving it half written.
@@ -54,12 +56,12 @@ private:
 
 // The reading rule for a value: blanks around it and one pair of enclosing
 // double or single quotes dropped.
-QString UnwrapProfileValue(QStringView raw);
+QByteArray UnwrapProfileValue(QByteArrayView raw);
 
 // An integer as the settings file holds it: blanks first; then an optional sign
 // followed by decimal digits, or by hexadecimal digits after "$", "x", "X", "0x"
 // or "0X" (so "-$10" is -16). The result must fit in 32 signed bits; anything
 // else, trailing characters included, is no integer.
-std::optional<int> ParseProfileInteger(QStringView text);
+std::optional<int> ParseProfileInteger(QByteArrayView text);
 
 } // namespace sorvane

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <filesystem>
 
 namespace sorvane {
 
@@ -26,7 +27,7 @@ public:
 
     QPoint position{20, 20};          // main window's left and top
     OptionList C1_02;                 // destination mode
-    QString C1_03;                    // destination folder
+    std::filesystem::path C1_03;      // destination folder, as the file system's bytes
     OptionList C2_00;                 // presets
     OptionList C3_01;                 // format and codec
     OptionList C3_02;                 // bit rate

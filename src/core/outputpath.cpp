@@ -145,7 +145,7 @@ std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::fil
                                         const FileTest &isFile)
 {
     const QByteArray sourceBytes = PathBytes(source);
-    const QByteArray folderBytes = PathBytes(PathFromQt(options.C1_03));
+    const QByteArray folderBytes = PathBytes(options.C1_03);
     return NativePath(ResolveOutputPath(View(sourceBytes), options.destinationMode(), View(folderBytes),
                                         OutputExtension(options), NativePathRule,
                                         [&](std::string_view path) { return isFile(NativePath(path)); }));
@@ -163,10 +163,10 @@ void PrepareDestinationFolder(const OptionSet &options)
 {
     if (options.destinationMode() != 2)
         return;
-    if (options.C1_03.isEmpty())
+    if (options.C1_03.empty())
         throw Failure(QStringLiteral("保存先のフォルダが指定されていません"));
     std::error_code ignored; // a folder that cannot be made shows up as each conversion's failure
-    std::filesystem::create_directories(PathFromQt(options.C1_03), ignored);
+    std::filesystem::create_directories(options.C1_03, ignored);
 }
 
 OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source, const FileTest &isTaken)

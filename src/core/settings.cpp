@@ -1,9 +1,11 @@
 #include "settings.h"
 
 #include "failure.h"
+#include "pathtext.h"
 #include "windowrules.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -16,16 +18,16 @@ struct Setting
 {
     QString section;
     QString key;
-    QString (*written)(const OptionSet &options);
-    void (*apply)(OptionSet &options, const QString &value, const QString &applicationFolder);
+    QByteArray (*written)(const OptionSet &options);
+    void (*apply)(OptionSet &options, const QByteArray &value, const QString &applicationFolder);
 };
 
 template <OptionList OptionSet::*List>
 Setting ListSetting(const QString &section, const QString &key)
 {
     return {section, key,
-            [](const OptionSet &options) { return QString::number((options.*List).itemIndex()); },
-            [](OptionSet &options, const QString &value, const QString &) {
+            [](const OptionSet &options) { return QByteArray::number((options.*List).itemIndex()); },
+            [](OptionSet &options, const QByteArray &value, const QString &) {
                 if (const std::optional<int> index = ParseProfileInteger(value))
                     (options.*List).setItemIndex(*index);
             }};
@@ -35,8 +37,8 @@ template <bool OptionSet::*Box>
 Setting BoxSetting(const QString &key)
 {
     return {QStringLiteral("SET4"), key,
-            [](const OptionSet &options) { return QString::number(options.*Box ? 1 : 0); },
-            [](OptionSet &options, const QString &value, const QString &) {
+            [](const OptionSet &options) { return QByteArray::number(options.*Box ? 1 : 0); },
+            [](OptionSet &options, const QByteArray &value, const QString &) {
                 if (const std::optional<int> ticked = ParseProfileInteger(value))
                     options.*Box = *ticked != 0;
             }};
@@ -46,42 +48,48 @@ template <int Field>
 Setting RangeSetting()
 {
     return {QStringLiteral("SET4"), QStringLiteral("C4_01_%1").arg(Field + 1),
-            [](const OptionSet &options) { return QString::number(options.C4_01[Field]); },
-            [](OptionSet &options, const QString &value, const QString &) {
+            [](const OptionSet &options) { return QByteArray::number(options.C4_01[Field]); },
+            [](OptionSet &options, const QByteArray &value, const QString &) {
                 if (const std::optional<int> number = ParseProfileInteger(value))
                     options.C4_01[Field] = std::clamp(*number, 0, OptionSet::RangeFieldMaximum[Field]);
             }};
 }
 
-QString FolderText(const QString &value)
+// At most FolderTextLimit characters of the stored folder, as its bytes. A
+// name that is not UTF-8 is cut by bytes, as in an 8-bit code page.
+std::filesystem::path FolderText(const QByteArray &value)
 {
-    QString text = value.left(FolderTextLimit);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(value);
+    if (utf8.hasError())
+        return PathFromBytes(value.left(FolderTextLimit));
+    text.truncate(FolderTextLimit);
     if (text.size() == FolderTextLimit && text.back().isHighSurrogate())
         text.chop(1);
-    return text;
+    return PathFromBytes(text.toUtf8());
 }
 
 const std::array<Setting, 18> &Settings()
 {
     static const std::array<Setting, 18> settings{
         Setting{QStringLiteral("SET"), QStringLiteral("M_LEFT"),
-                [](const OptionSet &options) { return QString::number(options.position.x()); },
-                [](OptionSet &options, const QString &value, const QString &) {
+                [](const OptionSet &options) { return QByteArray::number(options.position.x()); },
+                [](OptionSet &options, const QByteArray &value, const QString &) {
                     if (const std::optional<int> left = ParseProfileInteger(value))
                         options.position.setX(*left);
                 }},
         Setting{QStringLiteral("SET"), QStringLiteral("M_TOP"),
-                [](const OptionSet &options) { return QString::number(options.position.y()); },
-                [](OptionSet &options, const QString &value, const QString &) {
+                [](const OptionSet &options) { return QByteArray::number(options.position.y()); },
+                [](OptionSet &options, const QByteArray &value, const QString &) {
                     if (const std::optional<int> top = ParseProfileInteger(value))
                         options.position.setY(*top);
                 }},
         Setting{QStringLiteral("SET1"), QStringLiteral("C1_03"),
-                [](const OptionSet &options) { return options.C1_03; },
-                [](OptionSet &options, const QString &value, const QString &applicationFolder) {
+                [](const OptionSet &options) { return PathBytes(options.C1_03); },
+                [](OptionSet &options, const QByteArray &value, const QString &applicationFolder) {
                     options.C1_03 = CleanFolderPath(FolderText(value));
-                    if (options.C1_03.isEmpty())
-                        options.C1_03 = CleanFolderPath(applicationFolder);
+                    if (options.C1_03.empty())
+                        options.C1_03 = CleanFolderPath(PathFromQt(applicationFolder));
                 }},
         ListSetting<&OptionSet::C1_02>(QStringLiteral("SET1"), QStringLiteral("C1_02")),
         ListSetting<&OptionSet::C2_00>(QStringLiteral("SET2"), QStringLiteral("C2_00")),
@@ -121,7 +129,7 @@ void LoadSettings(const IniFile &file, OptionSet &options, const QString &applic
 {
     // A missing key reads as the option's current value.
     for (const Setting &setting : Settings()) {
-        const QString value = file.value(setting.section, setting.key).value_or(setting.written(options));
+        const QByteArray value = file.value(setting.section, setting.key).value_or(setting.written(options));
         setting.apply(options, value, applicationFolder);
     }
 }
@@ -148,7 +156,7 @@ void SaveSettingsFile(const QString &path, const OptionSet &options)
     throw Failure(QStringLiteral("%1 に書き込めません").arg(QFileInfo(path).absoluteFilePath()));
 }
 
-bool ApplySetting(OptionSet &options, const QString &key, const QString &value, const QString &applicationFolder)
+bool ApplySetting(OptionSet &options, const QString &key, const QByteArray &value, const QString &applicationFolder)
 {
     for (const Setting &setting : Settings()) {
         if (setting.key.compare(key, Qt::CaseInsensitive) == 0) {

@@ -35,10 +35,11 @@ void SaveSettings(IniFile &file, const OptionSet &options);
 // leaves it as it was.
 void SaveSettingsFile(const QString &path, const OptionSet &options);
 
-// Applies one key as if the line "key=value" stood in the settings file; the
-// key's name matches without regard to case. False for a key that is not one
+// Applies one key as if the line "key=value" stood in the settings file (the
+// value as bytes, so a folder keeps a name that is not UTF-8); the key's name
+// matches without regard to case. False for a key that is not one
 // of the settings.
-bool ApplySetting(OptionSet &options, const QString &key, const QString &value, const QString &applicationFolder);
+bool ApplySetting(OptionSet &options, const QString &key, const QByteArray &value, const QString &applicationFolder);
 
 // Where a window of `window` size stored at `stored` goes: where it was when
 // any part of it is on one of the screens; otherwise wholly onto the nearest

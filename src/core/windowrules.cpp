@@ -1,6 +1,6 @@
 #include "windowrules.h"
 
-#include <QDir>
+#include "pathtext.h"
 
 namespace sorvane {
 
@@ -19,12 +19,17 @@ quint32 TimeCueColour(int value)
     return value > 0 ? TimeCue : CueWhite;
 }
 
-QString CleanFolderPath(QString path)
+std::filesystem::path CleanFolderPath(const std::filesystem::path &folder)
 {
-    const QChar separator = QDir::separator();
-    while (path.size() > 1 && (path.endsWith(separator) || path.endsWith(u'/')))
-        path.chop(1);
-    return path;
+    std::filesystem::path::string_type text = folder.native();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == std::filesystem::path::preferred_separator))
+        text.pop_back();
+    return text;
+}
+
+std::filesystem::path FolderFromField(const QString &fieldText, const std::filesystem::path &current)
+{
+    return fieldText == DisplayPath(current) ? current : PathFromQt(fieldText);
 }
 
 std::optional<int> ParseNumberField(const QString &text)

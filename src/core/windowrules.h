@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 
 namespace sorvane {
@@ -20,7 +21,11 @@ quint32 ListCueColour(int itemIndex);
 quint32 TimeCueColour(int value);
 // The folder field's clean-up: every trailing separator goes, but a path that
 // is only the root keeps it.
-QString CleanFolderPath(QString path);
+std::filesystem::path CleanFolderPath(const std::filesystem::path &folder);
+// The destination folder once its field holds `fieldText`. The field shows
+// the folder decoded for reading; while it still shows `current` that way,
+// the folder stays `current`'s own bytes (a name that is not UTF-8 included).
+std::filesystem::path FolderFromField(const QString &fieldText, const std::filesystem::path &current);
 // A number field's text as a whole number, or nothing when it is none.
 std::optional<int> ParseNumberField(const QString &text);
 // A number field's value: empty or non-numeric text reads 0.

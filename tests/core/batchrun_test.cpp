@@ -31,7 +31,7 @@ void Choose(OptionSet &options, int mode, int format, const fs::path &folder = {
 {
     options.C1_02.setItemIndex(mode);
     options.C3_01.setItemIndex(format);
-    options.C1_03 = QtPath(folder);
+    options.C1_03 = folder;
 }
 
 fs::file_time_type Day(int day)

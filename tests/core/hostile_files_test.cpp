@@ -156,7 +156,7 @@ std::vector<SettingsCase> SettingsFiles(const QByteArray &defaults)
         {"a 1 MB value", "[SET3]\nC3_01=13" + std::string(1 << 20, '3') + "\n[SET1]\nC1_03=" + std::string(1 << 20, 'a')
                              + "\n",
          [](const sorvane::OptionSet &options) {
-             EXPECT_EQ(options.C1_03, QString(sorvane::FolderTextLimit, u'a'));
+             EXPECT_EQ(options.C1_03, std::string(sorvane::FolderTextLimit, 'a'));
              EXPECT_EQ(options.C3_01.itemIndex(), -1);
          },
          "-acodec copy", nullptr},

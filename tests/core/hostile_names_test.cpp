@@ -116,7 +116,7 @@ TEST_F(HostileNames, EveryNameConvertsByteExact)
     ASSERT_EQ(taken.size(), sources.size());
     sorvane::OptionSet options;
     options.C1_02.setItemIndex(2);
-    options.C1_03 = sorvane::QtPath(destination.path());
+    options.C1_03 = destination.path();
     options.C3_01.setItemIndex(FlacRow);
     sorvane::BatchRun run(options, taken);
     const sorvane::BatchReport report = batchsupport::RunToEnd(run);
@@ -160,6 +160,33 @@ TEST_F(HostileNames, RelativeNamesThatLookLikeOptionsOrProtocols)
         EXPECT_TRUE(IsFlac(work / "-out" / output)) << output;
     fs::remove_all(work / "-out");
     EXPECT_EQ(Checksums(work.path()), before);
+}
+
+// A destination folder whose name is not UTF-8, from the settings file (with
+// a trailing separator) and from --set: the outputs go into that very folder
+// and no other folder is made in its place.
+TEST_F(HostileNames, ADestinationFolderNotUtf8IsUsedAsItIs)
+{
+    Folder root;
+    const fs::path source = place(root / "in" / "a.wav");
+    const std::string folderName = "\x89\xb9\x8a\x79 out"; // 音楽 in code page 932
+    const fs::path destination = root / folderName;
+    const fs::path settings = root / "settings.ini";
+    WriteFile(settings, "[SET1]\nC1_02=2\nC1_03=" + destination.native() + "/\n[SET3]\nC3_01=7\n");
+
+    const std::pair<const char *, std::vector<std::string>> ways[] = {
+        {"settings file", {"--settings", settings.native(), source.native()}},
+        {"--set", FlacArguments({"--set", "C1_02=2", "--set", "C1_03=" + destination.native(), source.native()})},
+    };
+    for (const auto &[way, arguments] : ways) {
+        SCOPED_TRACE(way);
+        const ChildResult run = RunChild(BatchPath(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData() << run.standardError.constData();
+        EXPECT_TRUE(run.standardOutput.contains(OkLine(source, destination / "a.flac"))) << run.standardOutput.constData();
+        EXPECT_TRUE(IsFlac(destination / "a.flac"));
+        EXPECT_EQ(Entries(root.path()), (std::set<std::string>{"in", "settings.ini", folderName}));
+        fs::remove_all(destination);
+    }
 }
 
 // Names the system refuses: an output name one byte over the limit is

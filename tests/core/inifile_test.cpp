@@ -21,7 +21,7 @@ namespace {
 
 TEST(ProfileInteger, ReadsTheIntegerFormsAndNothingElse)
 {
-    const std::pair<QString, std::optional<int>> cases[] = {
+    const std::pair<QByteArray, std::optional<int>> cases[] = {
         {"0", 0},
         {"42", 42},
         {"007", 7},
@@ -86,7 +86,7 @@ TEST(IniFileReading, FollowsThePrivateProfileRules)
                                          "Key=other\n"
                                          "[names]\n"
                                          "late=in a second section of the same name\n"));
-    const std::pair<std::pair<QString, QString>, std::optional<QString>> cases[] = {
+    const std::pair<std::pair<QString, QString>, std::optional<QByteArray>> cases[] = {
         {{"Names", "plain"}, "value"},
         {{"NAMES", "PLAIN"}, "value"},
         {{"names", "spaced"}, "two words"},
@@ -130,8 +130,8 @@ TEST(IniFileReading, EveryLineBreakEndsALineAndAByteOrderMarkIsNoPartOfTheFirst)
     };
     for (const auto &[text, what] : files) {
         const IniFile file(text);
-        EXPECT_EQ(file.value("S", "a"), QStringLiteral("1")) << what;
-        EXPECT_EQ(file.value("S", "b"), QStringLiteral("2")) << what;
+        EXPECT_EQ(file.value("S", "a"), "1") << what;
+        EXPECT_EQ(file.value("S", "b"), "2") << what;
     }
 }
 
@@ -200,12 +200,12 @@ TEST(IniFileWriting, KeepsTheFilesLineBreaks)
 
 TEST(IniFileWriting, ValuesReadBackAsWritten)
 {
-    const QString values[] = {
+    const QByteArray values[] = {
         "plain", "", " leading blank", "trailing blank ", "\"quoted\"", "'single'", "\"", "a \"middle\" quote",
-        "/ホーム/音楽/変換",
+        "/ホーム/音楽/変換", "/\x83\x7D\x83\x8B/\xff",
     };
     IniFile file;
-    for (const QString &value : values) {
+    for (const QByteArray &value : values) {
         file.setValue("S", "k", value);
         EXPECT_EQ(file.value("S", "k"), value) << file.text().toStdString();
     }
@@ -242,7 +242,7 @@ TEST_F(IniFileOnDisk, MissingFileIsEmptyAndIsCreated)
     file->setValue("S", "k", "v");
     ASSERT_TRUE(file->save(path("new.ini")));
     EXPECT_EQ(ReadBytes(path("new.ini").toStdString()), QByteArrayLiteral("[S]\nk=v\n"));
-    EXPECT_EQ(IniFile::load(path("new.ini"))->value("s", "K"), QStringLiteral("v"));
+    EXPECT_EQ(IniFile::load(path("new.ini"))->value("s", "K"), "v");
 }
 
 TEST_F(IniFileOnDisk, AFolderInTheFilesPlaceIsNeitherReadNorReplaced)
@@ -288,7 +288,7 @@ TEST_F(IniFileOnDisk, AWriteThatFailsPartWayLeavesTheOldFile)
     const QByteArray original = QByteArrayLiteral("[S]\nk=old\n");
     WriteBytes(path("s.ini").toStdString(), original);
     IniFile file = *IniFile::load(path("s.ini"));
-    file.setValue("S", "k", QString(100000, u'x'));
+    file.setValue("S", "k", QByteArray(100000, 'x'));
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -87,7 +87,7 @@ RunOutcome Convert(const NameCase &c, int conversionsAtOnce)
     OptionSet options;
     options.C1_02.setItemIndex(c.mode);
     options.C3_01.setItemIndex(Mp3Row);
-    options.C1_03 = QtPath(dir / "out");
+    options.C1_03 = dir / "out";
 
     BatchRun run(options, sources, conversionsAtOnce);
     const BatchReport report = RunToEnd(run);

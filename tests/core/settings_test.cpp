@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "failure.h"
+#include "pathtext.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ void SetCurrentState(OptionSet &options)
     for (int preset = 1; preset <= 4; ++preset)
         options.C2_00.appendRow(QStringLiteral("Preset %1,MP3,2,LIBMP3LAME,44100,128").arg(preset));
     options.position = {5, 6};
-    options.C1_03 = QStringLiteral("/current");
+    options.C1_03 = "/current";
     for (OptionList *list : {&options.C1_02, &options.C2_00, &options.C3_01, &options.C3_02, &options.C3_03,
                              &options.C3_04, &options.C3_05})
         list->setItemIndex(1);
@@ -36,20 +37,22 @@ struct ValueCase
 {
     QString section;
     QString key;
-    QString stored;
-    QString expected; // what the option writes back after the value is applied
+    QByteArray stored;
+    QByteArray expected; // what the option writes back after the value is applied
 };
 
 const ValueCase ValueCases[] = {
     {"SET", "M_LEFT", "-1200", "-1200"},
     {"SET", "M_TOP", "abc", "6"},
-    {"SET1", "C1_03", "", ApplicationFolder},
-    {"SET1", "C1_03", "   ", ApplicationFolder},
+    {"SET1", "C1_03", "", ApplicationFolder.toUtf8()},
+    {"SET1", "C1_03", "   ", ApplicationFolder.toUtf8()},
     {"SET1", "C1_03", "/music/out/", "/music/out"},
     {"SET1", "C1_03", "\" /music/with blanks \"", " /music/with blanks "},
     {"SET1", "C1_03", "/", "/"},
     {"SET1", "C1_03", "/does/not/exist", "/does/not/exist"},
-    {"SET1", "C1_03", "/" + QString(3000, u'x'), "/" + QString(2046, u'x')},
+    {"SET1", "C1_03", "/" + QByteArray(3000, 'x'), "/" + QByteArray(2046, 'x')},
+    {"SET1", "C1_03", "/\x89\xb9\x8a\x79/out/", "/\x89\xb9\x8a\x79/out"}, // not UTF-8: kept as bytes
+    {"SET1", "C1_03", "/\xff" + QByteArray(3000, 'x'), "/\xff" + QByteArray(2045, 'x')},
     {"SET1", "C1_02", "2", "2"},
     {"SET1", "C1_02", "3", "-1"},
     {"SET1", "C1_02", "-1", "-1"},
@@ -79,14 +82,14 @@ const ValueCase ValueCases[] = {
 
 QString Describe(const ValueCase &c)
 {
-    return QStringLiteral("[%1] %2=%3").arg(c.section, c.key, c.stored.left(40));
+    return QStringLiteral("[%1] %2=%3").arg(c.section, c.key, QString::fromUtf8(c.stored.left(40)));
 }
 
-QString WrittenValue(const OptionSet &options, const QString &section, const QString &key)
+QByteArray WrittenValue(const OptionSet &options, const QString &section, const QString &key)
 {
     IniFile written;
     SaveSettings(written, options);
-    return written.value(section, key).value_or(QStringLiteral("<missing>"));
+    return written.value(section, key).value_or("<missing>");
 }
 
 TEST(SettingsValues, EachStoredValueIsAppliedByItsRule)
@@ -95,8 +98,8 @@ TEST(SettingsValues, EachStoredValueIsAppliedByItsRule)
         SCOPED_TRACE(Describe(c).toStdString());
         OptionSet options;
         SetCurrentState(options);
-        const QString line = QStringLiteral("[%1]\n%2=%3\n").arg(c.section, c.key, c.stored);
-        LoadSettings(IniFile(line.toUtf8()), options, ApplicationFolder);
+        const QByteArray line = "[" + c.section.toUtf8() + "]\n" + c.key.toUtf8() + "=" + c.stored + "\n";
+        LoadSettings(IniFile(line), options, ApplicationFolder);
         EXPECT_EQ(WrittenValue(options, c.section, c.key), c.expected);
     }
 }
@@ -142,7 +145,7 @@ TEST(SettingsFile, FirstStartThenCloseWritesEveryKeyInOrder)
     OptionSet options;
     LoadSettingsFile(path, options, dir.path());
     EXPECT_EQ(options.position, QPoint(20, 20));
-    EXPECT_EQ(options.C1_03, dir.path());
+    EXPECT_EQ(options.C1_03, PathFromQt(dir.path()));
     for (const OptionList *list : {&options.C1_02, &options.C2_00, &options.C3_01, &options.C3_02, &options.C3_03,
                                    &options.C3_04, &options.C3_05})
         EXPECT_EQ(list->itemIndex(), -1) << list->name().toStdString();
@@ -165,7 +168,7 @@ TEST(SettingsFile, SavedOptionsComeBackTheSame)
     const QString path = dir.filePath("Sorvane_R.ini");
     OptionSet saved;
     SetCurrentState(saved);
-    saved.C1_03 = QStringLiteral("/音楽/変換 ～ 済み");
+    saved.C1_03 = "/音楽/変換 ～ 済み";
     saved.C3_01.setItemIndex(34);
     saved.C4_01 = {99, 0, 59, 12, 34, 56};
     SaveSettingsFile(path, saved);

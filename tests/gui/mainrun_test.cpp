@@ -244,7 +244,7 @@ TEST(MainWindowStart, FirstShowTakesSettingsThenCommandLineSourcesOnce)
     window.show();
     EXPECT_EQ(window.pos(), QPoint(40, 50));
     EXPECT_EQ(window.options().C3_01.itemIndex(), 13);
-    EXPECT_EQ(window.options().C1_03, folder.path()) << "an empty folder gives the application folder";
+    EXPECT_EQ(window.options().C1_03, PathFromQt(folder.path())) << "an empty folder gives the application folder";
     EXPECT_TRUE(window.findChild<QWidget *>(QStringLiteral("C1_03"))->isEnabled());
     EXPECT_EQ(window.intake().sources().count(), 1);
     window.hide();
@@ -252,6 +252,20 @@ TEST(MainWindowStart, FirstShowTakesSettingsThenCommandLineSourcesOnce)
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&window, &activate);
     EXPECT_EQ(window.intake().sources().count(), 1) << "the command line is taken once";
+}
+
+TEST(MainWindowStart, AStoredFolderThatIsNotUtf8KeepsItsBytes)
+{
+    testsupport::AppFolder folder;
+    const QByteArray stored = "/\x89\xb9\x8a\x79/out"; // 音楽 in code page 932
+    testsupport::WriteBytes(PathFromQt(folder.files().settingsFile), "[SET1]\nC1_02=2\nC1_03=" + stored + "/\n");
+    {
+        TMainForm1 window(folder.files());
+        window.show();
+        EXPECT_EQ(window.options().C1_03, PathFromBytes(stored));
+        window.close();
+    }
+    EXPECT_TRUE(testsupport::ReadBytes(PathFromQt(folder.files().settingsFile)).contains("\nC1_03=" + stored + "\n"));
 }
 
 TEST(MainWindowStart, StoredPositionOffEveryScreenIsBroughtBack)

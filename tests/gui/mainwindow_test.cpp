@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, FolderFieldDropsTrailingSeparators)
         folder->setPath(QString::fromUtf8(c.typed));
         EXPECT_EQ(folder->getPath(), QString::fromUtf8(c.path)) << c.typed;
         EXPECT_EQ(folder->toolTip(), QString::fromUtf8(c.path)) << c.typed;
-        EXPECT_EQ(window.options().C1_03, QString::fromUtf8(c.path)) << c.typed;
+        EXPECT_EQ(window.options().C1_03, c.path) << c.typed;
     }
     // Typing a separator at the end: it goes at once.
     folder->setPath(QStringLiteral("/music"));
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, ShowOptionsPushesValuesAndRunsEveryRule)
 {
     OptionSet &options = window.options();
     options.C1_02.setItemIndex(1);
-    options.C1_03 = QStringLiteral("/out/");
+    options.C1_03 = "/out/";
     options.C3_01.setItemIndex(13);
     options.C3_04.setItemIndex(0);
     options.C4_C1 = true;
@@ -372,7 +372,7 @@ TEST_F(MainWindowTest, ShowOptionsPushesValuesAndRunsEveryRule)
 
     EXPECT_FALSE(control(QStringLiteral("C1_03"))->isEnabled());
     EXPECT_EQ(control<FolderField>(QStringLiteral("C1_03"))->getPath(), QStringLiteral("/out"));
-    EXPECT_EQ(options.C1_03, QStringLiteral("/out"));
+    EXPECT_EQ(options.C1_03, "/out");
     EXPECT_EQ(list("C3_01")->background(), Cyan);
     EXPECT_EQ(list("C3_01")->currentIndex(), 13);
     EXPECT_EQ(list("C3_04")->background(), White);
@@ -461,7 +461,7 @@ TEST_F(MainWindowTest, GrabForLooking)
     window.options().C3_01.setItemIndex(13);
     window.options().C3_04.setItemIndex(2);
     window.options().C1_02.setItemIndex(2);
-    window.options().C1_03 = QStringLiteral("/home/user/音楽/変換済み");
+    window.options().C1_03 = "/home/user/音楽/変換済み";
     window.options().C4_01[4] = 45;
     window.show();
     window.showOptions();
