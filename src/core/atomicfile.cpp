@@ -7,6 +7,8 @@ namespace sorvane {
 
 bool ReplaceFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    if (IsWriteProtected(path))
+        return false;
     // Unbuffered, so a short write shows in write()'s count: through its
     // buffer, QSaveFile (Qt 6.4) commits a cut file when the disk or a size
     // limit stops the write partway.

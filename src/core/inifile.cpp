@@ -155,8 +155,6 @@ QByteArray IniFile::text() const
 
 bool IniFile::save(const QString &path) const
 {
-    if (IsWriteProtected(path))
-        return false;
     return ReplaceFileAtomically(path, text());
 }
 

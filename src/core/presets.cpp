@@ -23,7 +23,7 @@ const QString Saved = QStringLiteral("オリジナル設定を保存しました
 
 namespace {
 
-const QString LineBreak = QStringLiteral("\r\n");
+const QByteArray LineBreak = QByteArrayLiteral("\r\n");
 
 QString CannotOpenMessage(const std::filesystem::path &path)
 {
@@ -35,22 +35,26 @@ QString CannotCreateMessage(const std::filesystem::path &path)
     return QStringLiteral("ファイル %1 を作成できません").arg(DisplayPath(path));
 }
 
-QString CannotRewriteMessage(const std::filesystem::path &path)
+QString MissingCharacterMessage(const QString &character, const std::filesystem::path &path)
 {
-    return QStringLiteral("ファイル %1 には読めない文字があるため書き換えられません").arg(DisplayPath(path));
+    const QString codePoint = QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0');
+    return QStringLiteral("おまかせ名の文字「%1」(U+%2) は ファイル %3 の文字コードで保存できません")
+        .arg(character, codePoint, DisplayPath(path));
 }
 
-// Splits at CR LF, lone CR and lone LF; one empty piece after a final break is no line.
-QStringList SplitLines(const QString &text)
+// Splits at CR LF, lone CR and lone LF (bytes that are never part of a
+// character in the file's encodings); one empty piece after a final break is
+// no line.
+QList<QByteArray> SplitLines(const QByteArray &text)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
+        const char c = text.at(i);
+        if (c != '\r' && c != '\n')
             continue;
         lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
             ++i;
         start = i + 1;
     }
@@ -59,24 +63,9 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
-bool EndsWithLineBreak(const QString &text)
+bool EndsWithLineBreak(const QByteArray &text)
 {
-    return text.isEmpty() || text.endsWith(u'\r') || text.endsWith(u'\n');
-}
-
-struct EncodedText
-{
-    QByteArray bytes;
-    TextEncoding encoding;
-};
-
-// The text in the preferred encoding, or in UTF-8 when a character has no
-// place in it: the next start reads UTF-8 back unchanged.
-EncodedText EncodeEveryCharacter(const QString &text, TextEncoding preferred)
-{
-    if (const std::optional<QByteArray> bytes = EncodeText(text, preferred))
-        return {*bytes, preferred};
-    return {text.toUtf8(), TextEncoding::Utf8};
+    return text.isEmpty() || text.endsWith('\r') || text.endsWith('\n');
 }
 
 // One pass of applying a preset: an audio list and the preset column that keys it.
@@ -119,14 +108,15 @@ PresetFile::PresetFile(std::filesystem::path path) : m_path(std::move(path))
     QFile file(QtPath(m_path));
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(CannotOpenMessage(m_path));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Failure(CannotOpenMessage(m_path));
-    const DecodedText decoded = DecodeText(bytes);
-    m_lines = SplitLines(decoded.text);
-    m_encoding = decoded.encoding;
-    m_decodedExactly = decoded.exact;
-    m_endsWithLineBreak = EndsWithLineBreak(decoded.text);
+    m_encoding = DetectEncoding(bytes);
+    bytes.remove(0, ByteOrderMark(m_encoding).size());
+    m_lineBytes = SplitLines(bytes);
+    for (const QByteArray &line : m_lineBytes)
+        m_lines.append(DecodeText(line, m_encoding));
+    m_endsWithLineBreak = EndsWithLineBreak(bytes);
 }
 
 void PresetFile::fillPresetList(OptionList &presetList) const
@@ -137,19 +127,17 @@ void PresetFile::fillPresetList(OptionList &presetList) const
 
 void PresetFile::append(const QString &line)
 {
-    // Lines read with bytes that were no character cannot be written back as
-    // they were: refuse rather than replace the user's text with substitutes.
-    if (!m_decodedExactly)
-        throw Failure(CannotRewriteMessage(m_path));
-    const QStringList lines = m_lines + QStringList{line};
-    QString text = lines.join(LineBreak);
+    const std::optional<QByteArray> encoded = EncodeText(line, m_encoding);
+    if (!encoded)
+        throw Failure(MissingCharacterMessage(FirstCharacterMissingFrom(line, m_encoding), m_path));
+    const QList<QByteArray> lines = m_lineBytes + QList<QByteArray>{*encoded};
+    QByteArray bytes = ByteOrderMark(m_encoding) + lines.join(LineBreak);
     if (m_endsWithLineBreak)
-        text += LineBreak;
-    const EncodedText encoded = EncodeEveryCharacter(text, m_encoding);
-    if (!ReplaceFileAtomically(QtPath(m_path), encoded.bytes))
+        bytes += LineBreak;
+    if (!ReplaceFileAtomically(QtPath(m_path), bytes))
         throw Failure(CannotCreateMessage(m_path));
-    m_lines = lines;
-    m_encoding = encoded.encoding;
+    m_lineBytes = lines;
+    m_lines.append(line);
 }
 
 void ApplyPreset(OptionSet &options, const ChangeHandler &changeHandler)

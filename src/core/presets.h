@@ -2,6 +2,8 @@
 
 #include "textcodec.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -41,20 +43,21 @@ public:
     void fillPresetList(OptionList &presetList) const;
 
     // Adds a line at the end and replaces the file by the held lines, CR LF
-    // between them, in the encoding it was read in (UTF-8 once a line has a
-    // character code page 932 lacks). The file ends with a line break when it
-    // did as read. The file is replaced only by a complete new version: when
-    // that fails, this throws Failure "ファイル %1 を作成できません" and the
-    // held lines and the file stay as they were. A file read with bytes that
-    // were no character is never rewritten (Failure "ファイル %1 には読めない
-    // 文字があるため書き換えられません"): its text could not be given back.
+    // between them. The lines read keep their bytes exactly, whatever they
+    // hold; only the new line is encoded, in the encoding the file was read in.
+    // The file ends with a line break when it did as read. The file is
+    // replaced only by a complete new version, and never when it is
+    // write-protected: then this throws Failure "ファイル %1 を作成できません"
+    // and the held lines and the file stay as they were. A line with a
+    // character the file's encoding lacks is refused the same way, with a
+    // Failure naming the character; the file never changes its encoding.
     void append(const QString &line);
 
 private:
     std::filesystem::path m_path;
-    QStringList m_lines;
+    QList<QByteArray> m_lineBytes; // each held line as in the file, without its break
+    QStringList m_lines;           // the same decoded for reading
     TextEncoding m_encoding = TextEncoding::CodePage932;
-    bool m_decodedExactly = true;
     bool m_endsWithLineBreak = true;
 };
 

@@ -12,10 +12,6 @@ namespace {
 const char *const CodePage932Name = "Shift_JIS";
 const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
 
-} // namespace
-
-namespace {
-
 bool IsAscii(const QByteArray &bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return uchar(byte) < 0x80; });
@@ -23,36 +19,52 @@ bool IsAscii(const QByteArray &bytes)
 
 } // namespace
 
-DecodedText DecodeText(const QByteArray &bytes)
+TextEncoding DetectEncoding(const QByteArray &bytes)
 {
-    if (!IsAscii(bytes)) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(bytes);
-        if (!utf8.hasError()) {
-            const bool marked = bytes.startsWith(Utf8ByteOrderMark);
-            return {text, marked ? TextEncoding::Utf8WithByteOrderMark : TextEncoding::Utf8, true};
-        }
-    }
-    QStringDecoder codePage932(CodePage932Name, QStringDecoder::Flag::Stateless);
-    const QString text = codePage932.decode(bytes);
-    return {text, TextEncoding::CodePage932, !codePage932.hasError()};
+    if (IsAscii(bytes))
+        return TextEncoding::CodePage932;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes); // decode() only converts when its result is taken
+    if (utf8.hasError())
+        return TextEncoding::CodePage932;
+    return bytes.startsWith(Utf8ByteOrderMark) ? TextEncoding::Utf8WithByteOrderMark : TextEncoding::Utf8;
+}
+
+QByteArray ByteOrderMark(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8WithByteOrderMark ? Utf8ByteOrderMark : QByteArray();
+}
+
+QString DecodeText(const QByteArray &bytes, TextEncoding encoding)
+{
+    // A mark in the text is a character of it here: the file's own is taken off before.
+    const auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    if (encoding == TextEncoding::CodePage932)
+        return QStringDecoder(CodePage932Name, flags).decode(bytes);
+    return QStringDecoder(QStringDecoder::Utf8, flags).decode(bytes);
 }
 
 std::optional<QByteArray> EncodeText(const QString &text, TextEncoding encoding)
 {
-    switch (encoding) {
-    case TextEncoding::Utf8:
+    if (encoding != TextEncoding::CodePage932)
         return text.toUtf8();
-    case TextEncoding::Utf8WithByteOrderMark:
-        return Utf8ByteOrderMark + text.toUtf8();
-    case TextEncoding::CodePage932:
-        break;
-    }
     QStringEncoder codePage932(CodePage932Name, QStringEncoder::Flag::Stateless);
     const QByteArray bytes = codePage932.encode(text);
     if (codePage932.hasError())
         return std::nullopt;
     return bytes;
+}
+
+QString FirstCharacterMissingFrom(const QString &text, TextEncoding encoding)
+{
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(at, length);
+        if (!EncodeText(character, encoding))
+            return character;
+        at += length;
+    }
+    return {};
 }
 
 } // namespace sorvane

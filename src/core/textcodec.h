@@ -15,21 +15,25 @@ enum class TextEncoding {
     Utf8WithByteOrderMark,
 };
 
-struct DecodedText
-{
-    QString text;
-    TextEncoding encoding = TextEncoding::CodePage932;
-    // False when some bytes were no character of the chosen encoding: the text
-    // then holds a substitute for them and cannot give the bytes back.
-    bool exact = true;
-};
-
 // UTF-8 when `bytes` hold some non-ASCII character and are wholly valid
-// UTF-8; otherwise code page 932, so plain ASCII (and an empty file) keeps the
-// code page a new file gets.
-DecodedText DecodeText(const QByteArray &bytes);
+// UTF-8 (marked when they begin with the byte-order mark); otherwise code
+// page 932, so plain ASCII (and an empty file) keeps the code page a new file
+// gets.
+TextEncoding DetectEncoding(const QByteArray &bytes);
 
-// The text in the encoding, or nothing when a character has no place in it.
+// What a file in the encoding begins with before its text: the UTF-8
+// byte-order mark, or nothing.
+QByteArray ByteOrderMark(TextEncoding encoding);
+
+// Text in the encoding (without its byte-order mark) for reading: bytes that
+// are no character show as a substitute.
+QString DecodeText(const QByteArray &bytes, TextEncoding encoding);
+
+// The text in the encoding (without a byte-order mark), or nothing when a
+// character has no place in it.
 std::optional<QByteArray> EncodeText(const QString &text, TextEncoding encoding);
+
+// The first character of `text` that the encoding lacks; empty when it has them all.
+QString FirstCharacterMissingFrom(const QString &text, TextEncoding encoding);
 
 } // namespace sorvane

@@ -354,21 +354,28 @@ TEST(SavePreset, CodePage932FileIsWrittenBackByteExact)
     EXPECT_EQ(ReadBytes(file.path()), fixture + CodePage932(added) + "\r\n");
 }
 
-TEST(SavePreset, CharacterOutsideCodePage932TurnsTheFileIntoUtf8)
+TEST(SavePreset, ANameWithACharacterTheFileLacksIsRefusedAndNothingWritten)
 {
     const QByteArray fixture = ReadBytes(TEST_SOURCE_DIR "/fixtures/presets/cp932.txt");
-    PresetFolder folder;
-    PresetFile file(folder.write(fixture));
-    const QStringList before = file.lines();
-    OptionSet options;
-    file.fillPresetList(options.C2_00);
-    ASSERT_TRUE(SavePreset(file, options, "歌\U0001F3B5"));
-    EXPECT_EQ(file.encoding(), TextEncoding::Utf8);
-    const QString added = "歌\U0001F3B5,,,,,";
-    EXPECT_EQ(ReadBytes(file.path()), (before.join("\r\n") + "\r\n" + added + "\r\n").toUtf8());
-    const PresetFile reread(file.path());
-    EXPECT_EQ(reread.lines(), before + QStringList{added});
-    EXPECT_EQ(reread.encoding(), TextEncoding::Utf8);
+    const std::pair<QString, QString> names[] = {
+        {"歌\U0001F3B5", "「\U0001F3B5」(U+1F3B5)"}, // beyond the basic plane
+        {"Caf\u00E9", "「\u00E9」(U+00E9)"},
+    };
+    for (const auto &[name, named] : names) {
+        PresetFolder folder;
+        PresetFile file(folder.write(fixture));
+        const QStringList before = file.lines();
+        OptionSet options;
+        file.fillPresetList(options.C2_00);
+        const QString message = ExpectFailure([&] { SavePreset(file, options, name); });
+        EXPECT_EQ(message, QStringLiteral("おまかせ名の文字%1 は ファイル %2 の文字コードで保存できません")
+                               .arg(named, DisplayPath(file.path())));
+        EXPECT_EQ(ReadBytes(file.path()), fixture) << "the file stays code page 932, untouched";
+        EXPECT_EQ(file.lines(), before);
+        EXPECT_EQ(options.C2_00.rowCount(), before.size() + 1);
+        ASSERT_TRUE(SavePreset(file, options, "歌"));
+        EXPECT_EQ(ReadBytes(file.path()), fixture + CodePage932("歌,,,,,") + "\r\n");
+    }
 }
 
 TEST(SavePreset, Utf8FilesStayUtf8WithOrWithoutByteOrderMark)
@@ -397,18 +404,61 @@ TEST(SavePreset, PlainAsciiOrEmptyFileIsWrittenInCodePage932)
     }
 }
 
-TEST(SavePreset, BytesThatAreNoCharacterAreNeverRewritten)
+// Lines the program did not write go back byte for byte, also where they
+// hold no code page 932 character or one whose table entry has a twin.
+TEST(SavePreset, LinesReadKeepTheirBytes)
 {
-    PresetFolder folder;
-    const QByteArray before = "ok,MP3\r\nbroken\x81\r\n"; // a lead byte without its trail
-    PresetFile file(folder.write(before));
-    ASSERT_EQ(file.lines().size(), 2);
-    OptionSet options;
-    file.fillPresetList(options.C2_00);
-    const QString message = ExpectFailure([&] { SavePreset(file, options, "N"); });
-    EXPECT_EQ(message, QStringLiteral("ファイル %1 には読めない文字があるため書き換えられません").arg(DisplayPath(file.path())));
-    EXPECT_EQ(ReadBytes(file.path()), before);
-    EXPECT_EQ(options.C2_00.rowCount(), 3);
+    const std::pair<QByteArray, const char *> files[] = {
+        {"\xED\x40\x8A\x79,MP3,2,LIBMP3LAME,,\r\n", "an NEC extension (ED 40, which encodes back as FA 5C)"},
+        {"ok,MP3\r\nstray\x81,x\r\n\xFF\r\n", "bytes that are no character"},
+        {"ok,MP3\r\nlast\x82", "a lead byte cut off at the end"},
+    };
+    for (const auto &[before, what] : files) {
+        SCOPED_TRACE(what);
+        PresetFolder folder;
+        PresetFile file(folder.write(before));
+        EXPECT_EQ(file.encoding(), TextEncoding::CodePage932);
+        OptionSet options;
+        file.fillPresetList(options.C2_00);
+        ASSERT_TRUE(SavePreset(file, options, "音声"));
+        const QByteArray added = CodePage932("音声,,,,,");
+        const QByteArray once = before.endsWith('\n') ? before + added + "\r\n" : before + "\r\n" + added;
+        EXPECT_EQ(ReadBytes(file.path()), once);
+        ASSERT_TRUE(SavePreset(file, options, "音声"));
+        EXPECT_EQ(ReadBytes(file.path()), once.endsWith('\n') ? once + added + "\r\n" : once + "\r\n" + added);
+    }
+}
+
+// Write protection counts even for root, who could ignore it; a rewrite
+// keeps the file's permissions.
+TEST(SavePreset, AWriteProtectedFileIsNeverReplacedAndARewriteKeepsPermissions)
+{
+    const QByteArray before = "Old,MP3,1,LIBMP3LAME,22050Hz,64kbps\r\n";
+    const std::pair<fs::perms, bool> cases[] = {
+        {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+        {fs::perms::owner_read, false},
+        {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, true},
+        {fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read | fs::perms::others_write, true},
+    };
+    for (const auto &[permissions, writable] : cases) {
+        SCOPED_TRACE(int(permissions));
+        PresetFolder folder;
+        PresetFile file(folder.write(before));
+        fs::permissions(file.path(), permissions);
+        OptionSet options;
+        file.fillPresetList(options.C2_00);
+        if (writable) {
+            ASSERT_TRUE(SavePreset(file, options, "N"));
+            EXPECT_EQ(ReadBytes(file.path()), before + "N,,,,,\r\n");
+        } else {
+            EXPECT_EQ(ExpectFailure([&] { SavePreset(file, options, "N"); }),
+                      QStringLiteral("ファイル %1 を作成できません").arg(DisplayPath(file.path())));
+            EXPECT_EQ(ReadBytes(file.path()), before);
+            EXPECT_EQ(options.C2_00.rowCount(), 2);
+        }
+        EXPECT_EQ(fs::status(file.path()).permissions(), permissions);
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.path().parent_path()), fs::directory_iterator()), 1);
+    }
 }
 
 // Tests run as root, where permissions stop nothing: a file size limit makes
