@@ -1,13 +1,65 @@
 #include "application.h"
 
 #include "failure.h"
+#include "pathtext.h"
 
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace sorvane {
+
+StartArguments ParseStartArguments(int argc, char **argv)
+{
+    StartArguments arguments;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!optionsEnded && argument == "--")
+            optionsEnded = true;
+        else if (!optionsEnded && argument == "--help")
+            arguments.help = true;
+        else if (!optionsEnded && argument == "--version")
+            arguments.version = true;
+        else
+            arguments.sources.push_back(PathFromBytes(argument));
+    }
+    return arguments;
+}
+
+namespace {
+
+QtMessageHandler HandlerBeforeStart = nullptr;
+
+void EndOnStartFailure(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        HandlerBeforeStart(type, context, message);
+        return;
+    }
+    // Qt's own warnings before this one name the display it tried.
+    std::fputs("sorvane-request: no display could be opened for the window; start it in a desktop\n"
+               "session (DISPLAY or WAYLAND_DISPLAY set). sorvane-batch converts without a window.\n",
+               stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+StartFailureGuard::StartFailureGuard()
+{
+    HandlerBeforeStart = qInstallMessageHandler(EndOnStartFailure);
+}
+
+void StartFailureGuard::release()
+{
+    qInstallMessageHandler(HandlerBeforeStart);
+}
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    release();
     setApplicationName(QStringLiteral("sorvane-request"));
     setApplicationDisplayName(ApplicationTitle);
     setApplicationVersion(QStringLiteral(SORVANE_VERSION));

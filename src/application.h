@@ -2,14 +2,39 @@
 
 #include <QApplication>
 
+#include <filesystem>
+#include <vector>
+
 namespace sorvane {
 
 // The program's name: its windows' and message boxes' title.
 inline const QString ApplicationTitle = QStringLiteral("Sorvane! Request");
 
+// The program's command line. Every argument is a source path, kept as the
+// bytes given, whatever it looks like (Qt's own options included); only
+// "--help" and "--version" are options, and a "--" ends them.
+struct StartArguments
+{
+    bool help = false;
+    bool version = false;
+    std::vector<std::filesystem::path> sources;
+};
+StartArguments ParseStartArguments(int argc, char **argv);
+
+// Built before QApplication, released once it stands: meanwhile Qt's fatal
+// message (no display could be opened, no platform plugin works) ends the
+// program with a plain message on standard error and exit status 1, instead
+// of abort() and a core dump.
+class StartFailureGuard
+{
+protected:
+    StartFailureGuard();
+    void release();
+};
+
 // The program's application object: a failure that escapes an event handler
 // is shown in the error box and the program goes on.
-class Application : public QApplication
+class Application : private StartFailureGuard, public QApplication
 {
 public:
     Application(int &argc, char **argv);

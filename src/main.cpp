@@ -5,15 +5,48 @@
 #include "appfiles.h"
 #include "failure.h"
 #include "platform.h"
-#include "sourceintake.h"
+
+#include <cstdio>
+
+namespace {
+
+const char Usage[] =
+    "Usage: sorvane-request [--] [PATH...]\n"
+    "\n"
+    "Opens the converter's window with every file named, and every file in every\n"
+    "folder named (to any depth), in its source list, as if dropped on the window.\n"
+    "Every argument is a path, also one that begins with \"-\"; only the options\n"
+    "below are read, and only before a \"--\".\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Presets and settings are profile.txt and Sorvane_R.ini beside the program when\n"
+    "profile.txt lies there, otherwise in $XDG_CONFIG_HOME/sorvane-request\n"
+    "(~/.config/sorvane-request), where the shipped presets are copied at the first\n"
+    "start. The converter is ffmpeg, looked for beside the program, then in PATH.\n"
+    "\n"
+    "Exit status: 0 when the window has been closed (also after an error box),\n"
+    "1 when no display could be opened.\n";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     sorvane::OpenMissingStandardStreams(); // started without them, a converter's pipe could take their place
-    sorvane::Application app(argc, argv);
+    const sorvane::StartArguments arguments = sorvane::ParseStartArguments(argc, argv);
+    if (arguments.help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (arguments.version) {
+        std::fputs("sorvane-request " SORVANE_VERSION "\n", stdout);
+        return 0;
+    }
+    int qtArgc = 1; // Qt sees none of the arguments: each one is a source
+    sorvane::Application app(qtArgc, argv);
     try {
-        // After QApplication has taken its own options out of argv.
-        sorvane::TMainForm1 window(sorvane::LocateAppFiles(), sorvane::PathsFromArguments(argc, argv));
+        sorvane::TMainForm1 window(sorvane::LocateAppFiles(), arguments.sources);
         sorvane::OnTerminationRequest([&window] { window.endOnRequest(); });
         window.show();
         app.exec();

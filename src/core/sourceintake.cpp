@@ -47,14 +47,6 @@ std::vector<fs::path> PathsFromUrls(const QList<QUrl> &urls)
     return paths;
 }
 
-std::vector<fs::path> PathsFromArguments(int argc, char **argv)
-{
-    std::vector<fs::path> paths;
-    for (int i = 1; i < argc; ++i)
-        paths.push_back(PathFromBytes(QByteArray(argv[i])));
-    return paths;
-}
-
 SourceIntake::SourceIntake(QObject *parent) : QObject(parent), m_prompt(DropPrompt())
 {
 }

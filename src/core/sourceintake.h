@@ -27,8 +27,6 @@ std::vector<std::filesystem::path> TakeSourcePath(const std::filesystem::path &p
 // The local files of dropped URLs as the file system's bytes (names that are
 // not UTF-8 arrive percent-encoded). Other URLs are ignored.
 std::vector<std::filesystem::path> PathsFromUrls(const QList<QUrl> &urls);
-// Arguments 1 to the last, as the bytes the program was given.
-std::vector<std::filesystem::path> PathsFromArguments(int argc, char **argv);
 
 // The source list with the prompt line and the Go button that follow it.
 class SourceIntake : public QObject

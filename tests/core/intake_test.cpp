@@ -273,16 +273,6 @@ TEST(PathsFromUrls, LocalFileUrlsGiveTheirBytes)
     EXPECT_EQ(paths[2], fs::path("/tmp/b.wav"));
 }
 
-TEST(PathsFromArguments, ArgumentsAfterTheProgramAsBytes)
-{
-    char program[] = "sorvane-request";
-    char notUtf8[] = "\x95\xcf\x8a\xb7.wav";
-    char relative[] = "music/";
-    char *argv[] = {program, notUtf8, relative, nullptr};
-    EXPECT_EQ(PathsFromArguments(3, argv), (std::vector<fs::path>{PathFromBytes(notUtf8), "music/"}));
-    EXPECT_TRUE(PathsFromArguments(1, argv).empty());
-}
-
 // While a batch run walks the list, a drop changes nothing.
 TEST_F(Intake, TakesAreRefusedWhileARunIsInProgress)
 {

@@ -3,6 +3,7 @@
 
 #include "Mainwindow1.h"
 #include "Progresswindow1.h"
+#include "application.h"
 #include "appfolder.h"
 #include "batchrun.h"
 #include "failure.h"
@@ -266,6 +267,39 @@ TEST(MainWindowStart, AStoredFolderThatIsNotUtf8KeepsItsBytes)
         window.close();
     }
     EXPECT_TRUE(testsupport::ReadBytes(PathFromQt(folder.files().settingsFile)).contains("\nC1_03=" + stored + "\n"));
+}
+
+// Arguments that look like Qt's own options are sources like any other; only
+// --help and --version are read, and only before a "--".
+TEST(MainWindowStart, EveryArgumentButHelpAndVersionIsASource)
+{
+    struct Case
+    {
+        std::vector<QByteArray> arguments;
+        bool help;
+        bool version;
+        std::vector<path> sources;
+    };
+    const QByteArray notUtf8("\x95\xcf\x8a\xb7.wav");
+    const std::vector<Case> cases = {
+        {{"-reverse", "-style", "x", "-platform"}, false, false, {"-reverse", "-style", "x", "-platform"}},
+        {{notUtf8, "music/", "-"}, false, false, {PathFromBytes(notUtf8), "music/", "-"}},
+        {{"a.wav", "--help"}, true, false, {"a.wav"}},
+        {{"--version", "--", "--help", "--", "--version"}, false, true, {"--help", "--", "--version"}},
+        {{"--helpx", "-help", "-version", "---"}, false, false, {"--helpx", "-help", "-version", "---"}},
+        {{}, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<QByteArray> bytes = c.arguments;
+        std::vector<char *> argv{const_cast<char *>("sorvane-request")};
+        for (QByteArray &argument : bytes)
+            argv.push_back(argument.data());
+        const StartArguments parsed = ParseStartArguments(int(argv.size()), argv.data());
+        const QByteArray shown = QByteArrayList(c.arguments.begin(), c.arguments.end()).join(' ');
+        EXPECT_EQ(parsed.help, c.help) << shown.constData();
+        EXPECT_EQ(parsed.version, c.version) << shown.constData();
+        EXPECT_EQ(parsed.sources, c.sources) << shown.constData();
+    }
 }
 
 TEST(MainWindowStart, StoredPositionOffEveryScreenIsBroughtBack)
