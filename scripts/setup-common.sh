@@ -1,5 +1,5 @@
-# Shared by scripts/run and scripts/test: the one list of system packages the
-# project needs, their installation, and the build.
+# Shared by scripts/run, scripts/test and scripts/package: the one list of
+# system packages the project needs, their installation, and the build.
 # shellcheck shell=bash
 
 PACKAGES=(
@@ -8,6 +8,7 @@ PACKAGES=(
   ffmpeg
   fonts-ipafont-gothic
   xvfb xauth xdotool
+  help2man librsvg2-bin file lintian desktop-file-utils appstream
 )
 
 ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
