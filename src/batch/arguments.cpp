@@ -84,8 +84,7 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
 QString BatchUsage()
 {
     return QStringLiteral(
-        "Usage: sorvane-batch [--settings FILE] [--preset NAME] [--set KEY=VALUE]... [--jobs N] [--dry-run]\n"
-        "                     [--] PATH...\n"
+        "Usage: sorvane-batch [OPTION]... [--] PATH...\n"
         "\n"
         "Converts every file named, and every file in every folder named (to any depth),\n"
         "with the converter ffmpeg, using the options of the settings file.\n"

@@ -54,10 +54,15 @@ for summary in '<summary>' '<summary xml:lang="ja">'; do
 done
 grep -q '<screenshot type="default">' "${metainfo[@]}" || fail "the AppStream file names no screenshot"
 
-# Each manual page names every option its program's --help lists.
+# Each manual page has its program's usage as the synopsis and names every
+# option that --help lists.
+squeeze() { tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
 for program in sorvane-request sorvane-batch; do
   env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --help >"$work/help" || fail "$program --help"
-  LC_ALL=C MANWIDTH=200 man -l "$root/usr/share/man/man1/$program.1.gz" >"$work/page" 2>/dev/null
+  LC_ALL=C MANWIDTH=200 man --nh --nj -l "$root/usr/share/man/man1/$program.1.gz" >"$work/page" 2>/dev/null
+  usage=$(sed -n '1,/^$/p' "$work/help" | sed 's/^Usage://' | squeeze)
+  synopsis=$(sed -n '/^SYNOPSIS$/,/^[A-Z]/{/^[A-Z]/!p}' "$work/page" | squeeze)
+  [ "$synopsis" = "$usage" ] || fail "$program(1) synopsis \"$synopsis\", --help says \"$usage\""
   grep -qF "$program $version" "$work/page" || fail "$program(1) is not for version $version"
   for option in $(grep -oE -- '--[a-z][a-z-]*' "$work/help" | sort -u); do
     grep -qF -- "$option" "$work/page" || fail "$program(1) lacks $option, which --help lists"
