@@ -65,6 +65,10 @@ void FillFormats(OptionList &list)
         u"WMA,WMAV1,WindowsMediaAudio1",
         u"WMA,WMAV2,WindowsMediaAudio2",
         u"XA,ADPCM_XA,CDROM-XA-ADPCM",
+        u"M4A,AAC,AAC-LC(AdvancedAudioCoding)",
+        u"OGG,LIBVORBIS,Ogg-Vorbis(libvorbis)",
+        u"OPUS,LIBOPUS,Opus",
+        u"M4A,ALAC,AppleLossless",
     });
 }
 

@@ -84,10 +84,16 @@ constexpr std::array<PresetPass, 4> PresetPasses{{
     {&OptionSet::C3_02, 5, 0},
 }};
 
-int FirstRowHolding(const OptionList &list, const QString &key)
+// The first row with a column that is the key, else the first row whose
+// whole text holds it. The first kind lets a saved key come back to its own
+// row when an earlier row holds it inside a longer text ("AAC" in "LIBFAAC").
+int MatchingRow(const OptionList &list, const QString &key)
 {
     if (key.isEmpty())
         return -1;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.rowColumns(row).contains(key))
+            return row;
     for (int row = 0; row < list.rowCount(); ++row)
         if (list.rowText(row).contains(key))
             return row;
@@ -148,7 +154,7 @@ void ApplyPreset(OptionSet &options, const ChangeHandler &changeHandler)
         const QString key = options.C2_00.getSelectedText();
         list.setTargetColumn(pass.shownColumn);
         SetRow(list, 0, changeHandler);
-        const int match = FirstRowHolding(list, key);
+        const int match = MatchingRow(list, key);
         if (match >= 0)
             SetRow(list, match, changeHandler);
         list.setTargetColumn(0);

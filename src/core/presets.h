@@ -65,8 +65,9 @@ private:
 using ChangeHandler = std::function<void(OptionList &)>;
 
 // Applies the chosen row of C2_00 to C3_04, C3_01, C3_03 and C3_02 in that
-// order: each list is set to row 0, then to the first row whose whole text
-// holds the preset's key for it (columns 2, 3, 4 and 5), and the handler is
+// order: each list is set to row 0, then to the row that matches the preset's
+// key for it (columns 2, 3, 4 and 5): the first row with a column equal to
+// the key, or else the first row whose whole text holds it. The handler is
 // called after each of the two settings. An empty key matches no row.
 void ApplyPreset(OptionSet &options, const ChangeHandler &changeHandler = {});
 

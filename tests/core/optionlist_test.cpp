@@ -12,7 +12,7 @@ TEST(Catalogue, FillsEveryListInOrderWithNoRowChosen)
 {
     const OptionSet options;
     const std::pair<const OptionList *, int> expected[] = {
-        {&options.C1_02, 3}, {&options.C2_00, 1}, {&options.C3_01, 35}, {&options.C3_02, 19},
+        {&options.C1_02, 3}, {&options.C2_00, 1}, {&options.C3_01, 39}, {&options.C3_02, 19},
         {&options.C3_03, 10}, {&options.C3_04, 3}, {&options.C3_05, 8},
     };
     for (const auto &[list, rows] : expected) {
@@ -35,6 +35,10 @@ TEST(Catalogue, RowsByIndex)
         {&options.C3_01, 13, QStringLiteral("MP3,LIBMP3LAME,MP3(MPEG-AudioLayer3)")},
         {&options.C3_01, 18, QStringLiteral("WAV,PCM_S16LE,WAVE-PCM(16bit)")},
         {&options.C3_01, 34, QStringLiteral("XA,ADPCM_XA,CDROM-XA-ADPCM")},
+        {&options.C3_01, 35, QStringLiteral("M4A,AAC,AAC-LC(AdvancedAudioCoding)")},
+        {&options.C3_01, 36, QStringLiteral("OGG,LIBVORBIS,Ogg-Vorbis(libvorbis)")},
+        {&options.C3_01, 37, QStringLiteral("OPUS,LIBOPUS,Opus")},
+        {&options.C3_01, 38, QStringLiteral("M4A,ALAC,AppleLossless")},
         {&options.C3_02, 0, QStringLiteral("自動,元のｻﾝﾌﾟﾙﾋﾞｯﾄを維持")},
         {&options.C3_02, 4, QStringLiteral("28kbps")},
         {&options.C3_02, 13, QStringLiteral("128kbps")},

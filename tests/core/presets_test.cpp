@@ -192,6 +192,50 @@ TEST(ApplyPreset, FirstRowHoldingTheKeyWins)
     }
 }
 
+// A row with a column equal to the key goes before the first row holding it
+// in a longer text. For every column of every row the lists had before the
+// formats after XA were added, used as the key of all four lists, the choice
+// is still the first row holding it; so stored presets keep their meaning.
+TEST(ApplyPreset, EqualColumnChangesNoChoiceOfTheEarlierCatalogue)
+{
+    constexpr int EarlierFormatRows = 35;
+    const OptionSet catalogue;
+    QStringList keys;
+    for (const OptionList *list : {&catalogue.C3_01, &catalogue.C3_02, &catalogue.C3_03, &catalogue.C3_04, &catalogue.C3_05}) {
+        const int rows = list == &catalogue.C3_01 ? EarlierFormatRows : list->rowCount();
+        for (int row = 0; row < rows; ++row)
+            keys += list->rowColumns(row);
+    }
+    ASSERT_GT(keys.size(), 150);
+    const auto firstHolding = [](const OptionList &list, const QString &key) {
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.rowText(row).contains(key))
+                return row;
+        return 0;
+    };
+    for (const QString &key : keys) {
+        OptionSet options;
+        const AudioRows expected{firstHolding(options.C3_04, key), firstHolding(options.C3_01, key),
+                                 firstHolding(options.C3_03, key), firstHolding(options.C3_02, key)};
+        EXPECT_EQ(ApplyLine(options, QStringList{"n", "x", key, key, key, key}.join(u',')), expected)
+            << key.toStdString();
+    }
+}
+
+// The formats added after XA: a key equal to their codec column finds them,
+// though "AAC" is part of "LIBFAAC" in row 11 and "VORBIS" is row 14's own.
+TEST(ApplyPreset, KeysOfTheAddedFormatsFindTheirRows)
+{
+    const QList<std::pair<QString, int>> cases{
+        {"AAC", 35}, {"LIBVORBIS", 36}, {"LIBOPUS", 37}, {"ALAC", 38},
+        {"VORBIS", 14}, {"LIBFAAC", 11}, {"FAAC", 11}, {"OPUS", 37},
+    };
+    for (const auto &[key, row] : cases) {
+        OptionSet options;
+        EXPECT_EQ(ApplyLine(options, "n,x,," + key).format, row) << key.toStdString();
+    }
+}
+
 TEST(ApplyPreset, FixedRowAndNoChosenRowSetEveryListToRowZero)
 {
     for (int presetRow : {0, -1}) {
@@ -221,7 +265,7 @@ TEST(PresetRoundTrip, EveryCombinationComesBack)
                     ASSERT_EQ(ApplyLine(target, line), expected) << line.toStdString();
                     ++combinations;
                 }
-    EXPECT_EQ(combinations, 4 * 36 * 11 * 20);
+    EXPECT_EQ(combinations, 4 * 40 * 11 * 20);
 }
 
 TEST(ComposePresetLine, TakesTheDocumentedColumns)

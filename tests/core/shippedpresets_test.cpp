@@ -33,7 +33,8 @@ QHash<QString, QString> ProbeAudio(const fs::path &file)
 QString ReportedCodec(const QString &codecColumn)
 {
     const QString codec = AsciiLower(codecColumn);
-    return codec == u"libmp3lame" ? QStringLiteral("mp3") : codec;
+    const QHash<QString, QString> library{{"libmp3lame", "mp3"}, {"libvorbis", "vorbis"}, {"libopus", "opus"}};
+    return library.value(codec, codec);
 }
 
 } // namespace

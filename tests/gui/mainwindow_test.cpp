@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, BuiltState)
         EXPECT_EQ(box->background(), White);
         EXPECT_TRUE(box->isEnabled());
     }
-    EXPECT_EQ(list("C3_01")->count(), 35);
+    EXPECT_EQ(list("C3_01")->count(), 39);
     for (int number = 1; number <= 6; ++number) {
         EXPECT_EQ(field(number)->text(), QStringLiteral("0"));
         EXPECT_TRUE(field(number)->isEnabled());

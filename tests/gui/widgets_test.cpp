@@ -34,7 +34,7 @@ TEST(OptionListBox, FollowsItsListAndPassesOnTheUsersChoice)
     OptionSet options;
     OptionListBox box(options.C3_01);
     QSignalSpy changed(&options.C3_01, &OptionList::changed);
-    EXPECT_EQ(box.count(), 35);
+    EXPECT_EQ(box.count(), 39);
     EXPECT_EQ(box.currentIndex(), -1);
 
     options.C3_01.setItemIndex(13); // the program: no change notification
@@ -85,7 +85,7 @@ TEST(OptionListBox, DroppedListShowsCellsPerColumn)
     ASSERT_TRUE(view->isVisible());
     EXPECT_EQ(view->visualRect(view->model()->index(13, 0)).height(), OptionListBox::RowHeight);
     EXPECT_GE(view->viewport()->width(), 112 + 100 + 220);
-    // 35 rows: 30 show, the rest scroll.
+    // 39 rows: 30 show, the rest scroll.
     const int shownRows = view->viewport()->height() / OptionListBox::RowHeight;
     EXPECT_EQ(shownRows, OptionListBox::MaximumShownRows);
     EXPECT_TRUE(view->verticalScrollBar()->isVisible());
