@@ -92,8 +92,27 @@ int TerminationSocket[2] = {-1, -1};
 
 void WriteTerminationByte(int)
 {
+    const int interruptedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(TerminationSocket[0], &byte, 1);
+    errno = interruptedErrno;
+}
+
+// Neither end reaches a converter; the writing end never blocks the signal
+// handler, however many requests wait unread.
+bool OpenTerminationSocket()
+{
+#ifdef SOCK_CLOEXEC
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TerminationSocket) != 0)
+        return false;
+#else
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, TerminationSocket) != 0)
+        return false;
+    for (const int end : TerminationSocket)
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+#endif
+    ::fcntl(TerminationSocket[0], F_SETFL, ::fcntl(TerminationSocket[0], F_GETFL) | O_NONBLOCK);
+    return true;
 }
 
 } // namespace
@@ -102,7 +121,7 @@ void WriteTerminationByte(int)
 // the handler where anything may be done.
 void OnTerminationRequest(std::function<void()> handler)
 {
-    if (TerminationSocket[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, TerminationSocket) != 0)
+    if (TerminationSocket[0] < 0 && !OpenTerminationSocket())
         return;
     auto *notifier = new QSocketNotifier(TerminationSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <set>
 #include <thread>
 
 using namespace prooffixtures;
@@ -93,6 +95,40 @@ TEST(ConverterFaultsCli, EachFaultFailsItsSourceAloneAndLeavesNothing)
     after.erase(dir / "1ok.mp3");
     EXPECT_EQ(after, before) << "a source or an earlier output changed";
     EXPECT_EQ(Entries(dir.path()).size(), 10u) << "a partial output was left";
+}
+
+// Two converters at once: neither holds a descriptor of the program's (the
+// stop socket, a pipe or file of the other conversion), only its standard
+// input, output and error.
+TEST(ConverterFaultsCli, TheConverterHoldsOnlyItsStandardStreams)
+{
+    Folder dir;
+    testsupport::InstallFakeConverter(FakeHead + "printf partial > \"$out\"\n"
+                                      "echo $$ > \"$in.pid.tmp\"; mv \"$in.pid.tmp\" \"$in.pid\"\n"
+                                      "exec sleep 600\n");
+    const std::vector<fs::path> sources{dir / "a.wav", dir / "b.wav"};
+    for (const fs::path &source : sources)
+        WriteFile(source, "source");
+    std::vector<std::string> arguments = Arguments(Mp3Overwriting, sources);
+    arguments.insert(arguments.begin(), {"--jobs", "2"});
+    Child batch(BatchPath(), arguments, {.timeout = 60s});
+    const auto pidFile = [](fs::path source) { return source += ".pid"; };
+    const auto started = [&] { return fs::exists(pidFile(sources[0])) && fs::exists(pidFile(sources[1])); };
+    for (int waited = 0; !started() && waited < 20000; waited += 10)
+        std::this_thread::sleep_for(10ms);
+    const bool bothStarted = started();
+    std::map<fs::path, std::set<std::string>> descriptors;
+    for (const fs::path &source : bothStarted ? sources : std::vector<fs::path>{}) {
+        const QByteArray converter = testsupport::ReadBytes(pidFile(source)).trimmed();
+        descriptors[source] = Entries("/proc/" + converter.toStdString() + "/fd");
+    }
+    ::kill(batch.pid(), SIGTERM);
+    const ChildResult run = batch.wait();
+    testsupport::RemoveFakeConverter();
+    ASSERT_TRUE(bothStarted) << "the converters did not both start";
+    for (const fs::path &source : sources)
+        EXPECT_EQ(descriptors[source], (std::set<std::string>{"0", "1", "2"})) << source;
+    EXPECT_EQ(run.exitCode, 130);
 }
 
 // Stops a run with `signal` while the converter of its first source hangs;

@@ -46,7 +46,7 @@ struct ChildResult
 };
 
 // A program started with argv[1..] as the given bytes, standard input on
-// the null device, output captured in files.
+// the null device, output captured in files, no other descriptor open.
 class Child
 {
 public:
