@@ -35,6 +35,7 @@
 #include <QStyledItemDelegate>
 #include <QWindow>
 
+#include <cstdio>
 #include <utility>
 
 namespace sorvane {
@@ -447,14 +448,24 @@ void TMainForm1::placeWindow()
 // Writes the settings; the window stays open when they cannot be written.
 bool TMainForm1::FormClose()
 {
+    const QString failure = saveSettings();
+    if (failure.isNull())
+        return true;
+    ShowErrorBox(failure, this);
+    return false;
+}
+
+// The window's position and options into the settings file; why that failed,
+// or null text.
+QString TMainForm1::saveSettings()
+{
     m_options.position = pos();
     try {
         SaveSettingsFile(m_files.settingsFile, m_options);
     } catch (const Failure &failure) {
-        ShowErrorBox(failure.message(), this);
-        return false;
+        return failure.message();
     }
-    return true;
+    return {};
 }
 
 void TMainForm1::TakeDroppedFiles(const QList<QUrl> &urls)
@@ -483,11 +494,19 @@ void TMainForm1::CButton1Click()
 void TMainForm1::endOnRequest()
 {
     if (!isRunning()) {
-        close();
+        endNow();
         return;
     }
-    m_closeAfterRun = true;
+    m_endAfterRun = true;
     m_run->cancel();
+}
+
+// No box may wait for an answer here: nobody may be there to give it.
+void TMainForm1::endNow()
+{
+    if (const QString failure = saveSettings(); !failure.isNull())
+        std::fprintf(stderr, "sorvane-request: %s\n", failure.toLocal8Bit().constData());
+    Q_EMIT readyToEnd();
 }
 
 void TMainForm1::CButton10Click()
@@ -540,7 +559,12 @@ void TMainForm1::runFinished(const BatchReport &report)
     m_run.release()->deleteLater(); // its own signal is still being delivered
     m_intake.setRefusingDrops(false);
     setEnabled(true);
-    if (std::exchange(m_closeAfterRun, false)) {
+    const bool closeNow = std::exchange(m_closeAfterRun, false);
+    if (std::exchange(m_endAfterRun, false)) {
+        endNow();
+        return;
+    }
+    if (closeNow) {
         close();
         return;
     }
@@ -613,7 +637,8 @@ void TMainForm1::closeEvent(QCloseEvent *event)
 {
     if (isRunning()) {
         event->ignore();
-        endOnRequest();
+        m_closeAfterRun = true;
+        m_run->cancel();
         return;
     }
     if (FormClose())

@@ -58,9 +58,10 @@ public:
 
     // The local files and folders dropped onto the window; refused during a run.
     void TakeDroppedFiles(const QList<QUrl> &urls);
-    // The program is asked to end (a signal from the system, or a close during
-    // a run): a running batch is stopped first, then the window closes as by
-    // its close button.
+    // The system asks the program to end (SIGTERM, SIGINT, SIGHUP): a running
+    // batch is stopped first, then the settings are saved and readyToEnd()
+    // follows. Unlike a close, a save that fails keeps nothing open: standard
+    // error says why, and the program ends all the same.
     void endOnRequest();
 
     // The rules behind the controls, for the program to run after it sets values itself.
@@ -73,6 +74,10 @@ public:
     void C3_05Change();
     void C4_01Change(int field); // field 0-5: C4_01_1 to C4_01_6
     void CheckBox5Click();
+
+Q_SIGNALS:
+    // The end the system asked for is prepared: the program may end now.
+    void readyToEnd();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -94,6 +99,8 @@ private:
 
     void FormActivate();
     bool FormClose();
+    QString saveSettings();
+    void endNow();
     void placeWindow();
     void C2_00Change();
     void CButton1Click();
@@ -114,6 +121,7 @@ private:
     std::vector<std::filesystem::path> m_commandLineSources;
     bool m_activated = false; // the one-time guard of the first activation
     bool m_closeAfterRun = false;
+    bool m_endAfterRun = false;
     std::unique_ptr<BatchRun> m_run;
     QPointer<TProgressForm1> m_progress;
     int m_followed = -1; // the source whose conversion the progress window shows

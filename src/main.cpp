@@ -26,8 +26,11 @@ const char Usage[] =
     "(~/.config/sorvane-request), where the shipped presets are copied at the first\n"
     "start. The converter is ffmpeg, looked for beside the program, then in PATH.\n"
     "\n"
-    "Exit status: 0 when the window has been closed (also after an error box),\n"
-    "1 when no display could be opened.\n";
+    "SIGTERM, SIGINT and SIGHUP stop a running conversion and end the program\n"
+    "after saving the settings; when they cannot be saved, standard error says so.\n"
+    "\n"
+    "Exit status: 0 when the window has been closed (also after an error box) or\n"
+    "the program was asked to end, 1 when no display could be opened.\n";
 
 } // namespace
 
@@ -48,6 +51,8 @@ int main(int argc, char **argv)
     try {
         sorvane::TMainForm1 window(sorvane::LocateAppFiles(), arguments.sources);
         sorvane::OnTerminationRequest([&window] { window.endOnRequest(); });
+        // Ends every event loop, also that of a box waiting for an answer.
+        QObject::connect(&window, &sorvane::TMainForm1::readyToEnd, &app, [] { QCoreApplication::exit(0); });
         window.show();
         app.exec();
     } catch (const sorvane::Failure &failure) {

@@ -10,55 +10,12 @@ set -euo pipefail
 : "${BUILD_DIR:?}"
 work=$(mktemp -d)
 chmod 755 "$work"
-server_pid=
+source "$(dirname "$0")/lib/xsession.bash"
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A private X server that any local user may use.
-start_display() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
-    server_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdotool getmouselocation >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
-    kill "$server_pid" 2>/dev/null || true
-  done
-  fail "no X server could be started"
-}
-
-# as_user COMMAND...: runs as an ordinary user when this script runs as root.
-as_user() {
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env \
-      env DISPLAY="$DISPLAY" PATH="$PATH" HOME="$work/home" XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-}" \
-      XDG_RUNTIME_DIR="$work/runtime" "$@"
-  else
-    env HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$@"
-  fi
-}
-
-# The window stands at its built position (20, 20) on a first start.
-click_at() { xdotool mousemove "$1" "$2" click 1; }
-press_go() { click_at $((20 + 452 + 28)) $((20 + 34 + 120)); }
-press_close() { click_at $((20 + 488 + 9)) $((20 + 3 + 7)); }
-
-wait_for() { # wait_for SECONDS TEST...
-  local limit=$(( $1 * 10 )); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
-window_shown() { xdotool search --name '^Sorvane! Request$' >/dev/null 2>&1; }
 
 # session PROGRAM SOURCE: one start, a conversion of SOURCE, and a close.
 session() {
@@ -72,7 +29,7 @@ session() {
   wait_for 60 test -s "$output" || fail "no output $output"
   sleep 0.5
   press_close
-  wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end after close"
+  wait_for 20 process_ended "$pid" || fail "the program did not end after close"
   wait "$pid" || fail "exit code $?"
   [ "$(stat -c %Y "$output")" = "$(stat -c %Y "$source")" ] || fail "the output lacks the source's date"
 }
@@ -133,7 +90,7 @@ for folder in -reverse -style x --help; do
 done
 sleep 0.5
 press_close
-wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end after close"
+wait_for 20 process_ended "$pid" || fail "the program did not end after close"
 wait "$pid" || fail "exit code $?"
 [ ! -e "$work/args/--/変換 ～ tone.wav" ] || fail "the \"--\" ending the options was taken as a source"
 
@@ -154,7 +111,7 @@ pid=$!
 wait_for 30 xdotool search --name '^Sorvane! Request$' >/dev/null || fail "no error box"
 sleep 0.5
 xdotool key Return
-wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end after the error box"
+wait_for 20 process_ended "$pid" || fail "the program did not end after the error box"
 wait "$pid" || fail "exit code $? after the error box"
 [ ! -e "$work/bare/Sorvane_R.ini" ] && [ ! -e "$XDG_CONFIG_HOME/sorvane-request/Sorvane_R.ini" ] \
   || fail "a settings file was written"

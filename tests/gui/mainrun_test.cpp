@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -163,13 +164,15 @@ TEST_F(MainRunTest, CancelStopsTheRunningConversion)
             << entry.path();
 }
 
-TEST_F(MainRunTest, AnEndRequestStopsTheRunThenClosesAndSaves)
+TEST_F(MainRunTest, AnEndRequestStopsTheRunThenSavesAndEnds)
 {
     startHangingRun();
+    QSignalSpy ready(&window, &TMainForm1::readyToEnd);
     window.endOnRequest();
-    EXPECT_TRUE(window.isVisible()) << "closes only once the converter has ended";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isVisible(); }, 20000));
+    EXPECT_TRUE(ready.isEmpty()) << "ends only once the converter has ended";
+    ASSERT_TRUE(ready.wait(20000));
     testsupport::RemoveFakeConverter();
+    EXPECT_FALSE(window.isRunning());
     EXPECT_TRUE(QFile::exists(folder.files().settingsFile));
     EXPECT_EQ(window.intake().sources().count(), 1);
     EXPECT_EQ(std::distance(testsupport::fs::directory_iterator(PathFromQt(music.path())),
@@ -350,6 +353,39 @@ TEST(MainWindowClose, WritesTheSettingsOrStaysOpen)
     EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("%1 に書き込めません.").arg(settings)});
     EXPECT_TRUE(window.isVisible()) << "the window stays open";
     EXPECT_EQ(testsupport::ReadBytes(PathFromQt(settings)), written);
+}
+
+// Asked to end by the system, the program ends even when the settings cannot
+// be written: no box waits for an answer, standard error says why. Also when
+// the error box of a failed close is open at that moment.
+TEST(MainWindowEndRequest, EndsEvenWhenTheSettingsCannotBeWritten)
+{
+    testsupport::AppFolder folder;
+    const QString settings = folder.files().settingsFile;
+    testsupport::WriteBytes(PathFromQt(settings), "[SET]\nM_LEFT=1\n");
+    QFile::setPermissions(settings, QFile::ReadOwner | QFile::ReadGroup);
+    const QString failure = QStringLiteral("sorvane-request: %1 に書き込めません\n").arg(settings);
+    for (const bool boxOpen : {false, true}) {
+        TMainForm1 window(folder.files());
+        window.show();
+        QSignalSpy ready(&window, &TMainForm1::readyToEnd);
+        testing::internal::CaptureStderr();
+        if (boxOpen) {
+            DialogAnswers answers({[&](QWidget *box) {
+                window.endOnRequest(); // the program's entry then ends every loop; here the test closes the box
+                box->close();
+            }});
+            window.close();
+            ASSERT_TRUE(answers.done());
+        } else {
+            window.endOnRequest();
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box waits for an answer";
+        }
+        const QString printed = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(printed.contains(failure)) << printed.toStdString(); // Qt's offscreen platform speaks there too
+        EXPECT_EQ(ready.count(), 1) << "box open: " << boxOpen;
+        EXPECT_EQ(testsupport::ReadBytes(PathFromQt(settings)), "[SET]\nM_LEFT=1\n");
+    }
 }
 
 TEST(MainWindowPresets, SaveButtonAddsTheCurrentChoiceAndChoosesIt)
