@@ -35,6 +35,7 @@ BatchRun::BatchRun(const OptionSet &options, std::vector<fs::path> sources, int 
     : QObject(parent)
     , m_options(options)
     , m_sources(std::move(sources))
+    , m_sourceRoot(CommonSourceFolder(m_sources))
     , m_conversionsAtOnce(std::clamp(conversionsAtOnce, 1, MaxConversionsAtOnce))
 {
 }
@@ -91,11 +92,14 @@ void BatchRun::launchNext()
     while (m_running.size() < std::size_t(m_conversionsAtOnce) && m_next < m_sources.size()
            && !mustWait(m_sources[m_next])) {
         const int index = int(m_next++);
-        const OutputDecision decision = DecideOutput(m_options, m_sources[index], IsTakenName);
-        if (decision.refusal.isEmpty())
+        const OutputDecision decision = DecideOutput(m_options, m_sources[index], m_sourceRoot, IsTakenName);
+        QString refusal = decision.refusal;
+        if (refusal.isEmpty())
+            refusal = m_outputFolders.make(m_options, decision.output);
+        if (refusal.isEmpty())
             launch(index, decision.output);
         else
-            record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, decision.refusal});
+            record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal});
     }
     endWhenIdle();
 }
@@ -104,7 +108,7 @@ void BatchRun::launchNext()
 // output could get: then the name is decided only once that one has ended.
 bool BatchRun::mustWait(const fs::path &source) const
 {
-    std::vector<fs::path> files = OutputCandidates(m_options, source);
+    std::vector<fs::path> files = OutputCandidates(m_options, source, m_sourceRoot);
     files.push_back(source);
     for (const fs::path &file : files) {
         const fs::path key = FileKey(file);
@@ -183,6 +187,7 @@ void BatchRun::endWhenIdle()
     if (m_ended || !m_running.empty() || m_next < m_sources.size())
         return;
     m_ended = true;
+    m_outputFolders.removeEmpty();
     Q_EMIT finished(m_report);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversionjob.h"
+#include "outputpath.h"
 
 #include <QList>
 #include <QObject>
@@ -122,11 +123,13 @@ private:
 
     const OptionSet &m_options;
     const std::vector<std::filesystem::path> m_sources;
+    const std::filesystem::path m_sourceRoot; // the deepest folder holding every source
     const int m_conversionsAtOnce;
     QString m_converter;
     std::size_t m_next = 0;
     std::vector<RunningJob> m_running; // in list order
     BatchReport m_report;
+    OutputFolders m_outputFolders;
     bool m_ended = false;
 };
 

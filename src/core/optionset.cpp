@@ -35,6 +35,11 @@ int OptionSet::destinationMode() const
     return EffectiveRow(C1_02);
 }
 
+bool IntoChosenFolder(int destinationMode)
+{
+    return destinationMode == 2 || destinationMode == FolderTreeMode;
+}
+
 int EffectiveRow(const OptionList &list)
 {
     return qMax(list.itemIndex(), 0);

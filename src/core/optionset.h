@@ -42,6 +42,14 @@ public:
     int destinationMode() const;
 };
 
+// Destination mode 3: into the chosen folder, each source below the folders
+// that lie between it and the deepest folder holding the whole list.
+inline constexpr int FolderTreeMode = 3;
+
+// Whether a destination mode puts the outputs into the chosen folder C1_03
+// (modes 2 and 3).
+bool IntoChosenFolder(int destinationMode);
+
 // The row a run reads from an audio list: no chosen row counts as row 0,
 // "keep what the source has".
 int EffectiveRow(const OptionList &list);

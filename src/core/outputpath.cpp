@@ -86,6 +86,41 @@ QString CannotMakeReason(const fs::path &output)
     return {};
 }
 
+// A path as mode 3 reads it: absolute, "." and ".." worked out on the spelling.
+fs::path SpelledAbsolute(const fs::path &path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal();
+}
+
+fs::path CommonStart(const fs::path &a, const fs::path &b)
+{
+    fs::path common;
+    for (auto x = a.begin(), y = b.begin(); x != a.end() && y != b.end() && *x == *y; ++x, ++y)
+        common /= *x;
+    return common;
+}
+
+// The source's folders below `root`; empty when it lies directly in it, or
+// not below it at all (an output never climbs out of the chosen folder).
+fs::path SubfolderBelow(const fs::path &root, const fs::path &source)
+{
+    const fs::path subfolder = SpelledAbsolute(source).parent_path().lexically_relative(root);
+    if (subfolder.empty() || subfolder == "." || *subfolder.begin() == "..")
+        return {};
+    return subfolder;
+}
+
+// The folder the output goes into in modes 2 and 3.
+fs::path ChosenFolderFor(const OptionSet &options, const fs::path &source, const fs::path &sourceRoot)
+{
+    if (options.destinationMode() != FolderTreeMode)
+        return options.C1_03;
+    const fs::path subfolder = SubfolderBelow(sourceRoot, source);
+    return subfolder.empty() ? options.C1_03 : options.C1_03 / subfolder;
+}
+
 } // namespace
 
 std::string ResolveOutputPath(std::string_view source, int mode, std::string_view folderText,
@@ -95,7 +130,7 @@ std::string ResolveOutputPath(std::string_view source, int mode, std::string_vie
     const std::string_view name = NamePart(source, rule);
     const std::string outputName = extension ? ChangeExtension(name, *extension, rule) : std::string(name);
     std::string output;
-    if (mode == 2) {
+    if (IntoChosenFolder(mode)) {
         output = folderText;
         if (output.empty() || output.back() != FolderSeparator(rule))
             output += FolderSeparator(rule);
@@ -141,27 +176,38 @@ std::optional<std::string> OutputExtension(const OptionSet &options)
     return '.' + AsciiLower(options.C3_01.selectedColumn(0)).toStdString();
 }
 
+std::filesystem::path CommonSourceFolder(const std::vector<std::filesystem::path> &sources)
+{
+    std::optional<fs::path> common;
+    for (const fs::path &source : sources) {
+        const fs::path folder = SpelledAbsolute(source).parent_path();
+        common = common ? CommonStart(*common, folder) : folder;
+    }
+    return common.value_or(fs::path());
+}
+
 std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::filesystem::path &source,
-                                        const FileTest &isFile)
+                                        const std::filesystem::path &sourceRoot, const FileTest &isFile)
 {
     const QByteArray sourceBytes = PathBytes(source);
-    const QByteArray folderBytes = PathBytes(options.C1_03);
+    const QByteArray folderBytes = PathBytes(ChosenFolderFor(options, source, sourceRoot));
     return NativePath(ResolveOutputPath(View(sourceBytes), options.destinationMode(), View(folderBytes),
                                         OutputExtension(options), NativePathRule,
                                         [&](std::string_view path) { return isFile(NativePath(path)); }));
 }
 
-std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source)
+std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source,
+                                                    const std::filesystem::path &sourceRoot)
 {
-    std::vector<fs::path> names{ResolveOutputPath(options, source, [](const fs::path &) { return false; })};
+    std::vector<fs::path> names{ResolveOutputPath(options, source, sourceRoot, [](const fs::path &) { return false; })};
     if (options.destinationMode() != 1)
-        names.push_back(ResolveOutputPath(options, source, [](const fs::path &) { return true; }));
+        names.push_back(ResolveOutputPath(options, source, sourceRoot, [](const fs::path &) { return true; }));
     return names;
 }
 
 void PrepareDestinationFolder(const OptionSet &options)
 {
-    if (options.destinationMode() != 2)
+    if (!IntoChosenFolder(options.destinationMode()))
         return;
     if (options.C1_03.empty())
         throw Failure(QStringLiteral("保存先のフォルダが指定されていません"));
@@ -169,9 +215,37 @@ void PrepareDestinationFolder(const OptionSet &options)
     std::filesystem::create_directories(options.C1_03, ignored);
 }
 
-OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source, const FileTest &isTaken)
+QString OutputFolders::make(const OptionSet &options, const std::filesystem::path &output)
 {
-    OutputDecision decision{ResolveOutputPath(options, source, isTaken), {}};
+    if (options.destinationMode() != FolderTreeMode)
+        return {};
+    std::vector<fs::path> missing; // deepest first
+    std::error_code error;
+    for (fs::path folder = output.parent_path();
+         folder.has_relative_path() && !fs::exists(fs::symlink_status(folder, error)); folder = folder.parent_path())
+        missing.push_back(folder);
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (fs::create_directory(*folder, error))
+            m_made.push_back(*folder);
+        else if (error)
+            return OutputFolderNotMadeReason + QStringLiteral(": ") + QString::fromLocal8Bit(error.message());
+    }
+    return {};
+}
+
+void OutputFolders::removeEmpty()
+{
+    std::error_code ignored; // a folder that holds something stays
+    for (auto folder = m_made.rbegin(); folder != m_made.rend(); ++folder) // each was made after those above it
+        if (fs::is_directory(fs::symlink_status(*folder, ignored)))
+            fs::remove(*folder, ignored);
+    m_made.clear();
+}
+
+OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source,
+                            const std::filesystem::path &sourceRoot, const FileTest &isTaken)
+{
+    OutputDecision decision{ResolveOutputPath(options, source, sourceRoot, isTaken), {}};
     if (IsSamePath(decision.output, source))
         decision.refusal = OutputIsSourceReason;
     else if (options.destinationMode() != 1 && isTaken(decision.output))
@@ -185,12 +259,13 @@ OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::pat
 
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
 {
+    const fs::path sourceRoot = CommonSourceFolder(sources);
     FileKeys keys;
     std::set<fs::path> planned;
     const FileTest isTaken = [&](const fs::path &path) { return planned.contains(keys.of(path)) || IsTakenName(path); };
     std::vector<PlannedConversion> plan;
     for (const fs::path &source : sources) {
-        const OutputDecision decision = DecideOutput(options, source, isTaken);
+        const OutputDecision decision = DecideOutput(options, source, sourceRoot, isTaken);
         if (decision.refusal.isEmpty())
             planned.insert(keys.of(decision.output));
         plan.push_back({source, decision.output, decision.refusal, BuildCommandLine(options, source, decision.output)});

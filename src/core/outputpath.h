@@ -29,6 +29,7 @@ inline const QString OutputIsFolderReason = QStringLiteral("出力先の名前�
 inline const QString OutputFolderBlockedReason =
     QStringLiteral("出力先のフォルダの途中にフォルダでないものがあるため保存できません");
 inline const QString OutputNameTooLongReason = QStringLiteral("出力先の名前が長すぎます");
+inline const QString OutputFolderNotMadeReason = QStringLiteral("出力先のフォルダを作れませんでした");
 
 // The converter writes to a hidden name beside the output until it is done:
 // PartialNamePrefix, PartialRandomLength letters and digits, the output's extension.
@@ -37,8 +38,9 @@ inline constexpr std::size_t PartialRandomLength = 10;
 
 // Where one source's output goes, on path bytes under `rule`. `mode` is the
 // destination mode (0 beside the source with a new name when taken, 1 beside
-// the source overwriting, 2 into `folderText` with a new name when taken);
-// `extension` replaces the source's own, std::nullopt keeps the source's.
+// the source overwriting, 2 and 3 into `folderText` with a new name when
+// taken; in mode 3 `folderText` is the source's own folder below the chosen
+// one); `extension` replaces the source's own, std::nullopt keeps the source's.
 // `isFile` says whether a regular file lies at a path;
 // a folder of the output's name does not count. The new-name prefix is put
 // on once, whether or not the prefixed name is free.
@@ -74,18 +76,44 @@ private:
 // std::nullopt when the list keeps the source's (its row 0, or no row chosen).
 std::optional<std::string> OutputExtension(const OptionSet &options);
 
-// The same on the options and the platform's paths.
+// The deepest folder that holds every source: mode 3 makes each source's
+// folders below it again below the chosen folder. Sources count as absolute
+// paths with "." and ".." worked out on their spelling; links are not
+// followed, so the tree is the one the sources were named by. Worked out once
+// per run from the whole list; empty for no sources.
+std::filesystem::path CommonSourceFolder(const std::vector<std::filesystem::path> &sources);
+
+// The same on the options and the platform's paths. `sourceRoot` is
+// CommonSourceFolder() of the run's sources; only mode 3 reads it.
 std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::filesystem::path &source,
-                                        const FileTest &isFile = IsTakenName);
+                                        const std::filesystem::path &sourceRoot, const FileTest &isFile = IsTakenName);
 
 // Every name the source's output can get: its own name and, in the modes
 // that never overwrite, the new name it gets when that one is taken.
-std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source);
+std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source,
+                                                    const std::filesystem::path &sourceRoot);
 
-// Once per run, before the first source: in mode 2 creates the destination
-// folder with every missing folder above it. Throws Failure when mode 2 has
-// no folder text.
+// Once per run, before the first source: in modes 2 and 3 creates the
+// destination folder with every missing folder above it. Throws Failure when
+// those modes have no folder text.
 void PrepareDestinationFolder(const OptionSet &options);
+
+// The folders a run in mode 3 makes below the destination, each just before
+// a source is converted into it. Those still empty at the end of the run
+// (every conversion into them failed or was stopped) are removed again, so
+// the run leaves only the folders its outputs needed.
+class OutputFolders
+{
+public:
+    // In mode 3 makes the missing folders above `output`. Returns why one
+    // cannot be made, or empty text.
+    QString make(const OptionSet &options, const std::filesystem::path &output);
+    // Removes the folders made here that are empty.
+    void removeEmpty();
+
+private:
+    std::vector<std::filesystem::path> m_made;
+};
 
 // Where a source goes, or why it is not converted (refusal not empty).
 struct OutputDecision
@@ -95,11 +123,12 @@ struct OutputDecision
 };
 
 // Resolves the output with `isTaken` and refuses a source that would be its
-// own output, in modes 0 and 2 one whose prefixed name is taken as well, in
+// own output, in modes 0, 2 and 3 one whose prefixed name is taken as well, in
 // mode 1 one whose output is a file the user has write-protected, and one
 // whose output cannot be made at all: a folder of that name, something
 // other than a folder on the way to it, a name too long for the file system.
-OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source, const FileTest &isTaken);
+OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source,
+                            const std::filesystem::path &sourceRoot, const FileTest &isTaken);
 
 struct PlannedConversion
 {

@@ -1,12 +1,13 @@
 #include "windowrules.h"
 
+#include "optionset.h"
 #include "pathtext.h"
 
 namespace sorvane {
 
 bool DestinationFolderEnabled(int destinationModeIndex)
 {
-    return destinationModeIndex == 2;
+    return IntoChosenFolder(destinationModeIndex);
 }
 
 quint32 ListCueColour(int itemIndex)

@@ -13,7 +13,7 @@ constexpr quint32 CueWhite = 0xFFFFFF;
 constexpr quint32 ListCue = 0xC4FFFF; // light cyan: an audio list not on "keep what the source has"
 constexpr quint32 TimeCue = 0xFFFF80; // light yellow: a range field above 0
 
-// The folder field and its label are enabled only in the chosen-folder mode.
+// The folder field and its label are enabled only in the chosen-folder modes.
 bool DestinationFolderEnabled(int destinationModeIndex);
 // Background of an audio list: white on row 0, light cyan otherwise (no chosen row included).
 quint32 ListCueColour(int itemIndex);

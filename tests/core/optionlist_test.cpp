@@ -12,7 +12,7 @@ TEST(Catalogue, FillsEveryListInOrderWithNoRowChosen)
 {
     const OptionSet options;
     const std::pair<const OptionList *, int> expected[] = {
-        {&options.C1_02, 3}, {&options.C2_00, 1}, {&options.C3_01, 39}, {&options.C3_02, 19},
+        {&options.C1_02, 4}, {&options.C2_00, 1}, {&options.C3_01, 39}, {&options.C3_02, 19},
         {&options.C3_03, 10}, {&options.C3_04, 3}, {&options.C3_05, 8},
     };
     for (const auto &[list, rows] : expected) {
@@ -29,6 +29,7 @@ TEST(Catalogue, RowsByIndex)
     const std::tuple<const OptionList *, int, QString> samples[] = {
         {&options.C1_02, 0, QStringLiteral("変換元と同じﾌｫﾙﾀﾞ(別名),ﾌｧｲﾙ名が同じ場合は別名保存")},
         {&options.C1_02, 2, QStringLiteral("ﾌｫﾙﾀﾞ指定")},
+        {&options.C1_02, 3, QStringLiteral("ﾌｫﾙﾀﾞ指定(構成維持),元のﾌｫﾙﾀﾞ構成を保存先に再現")},
         {&options.C2_00, 0, QStringLiteral("手動,[形式],[ﾁｬﾝﾈﾙ],[ｺｰﾃﾞｯｸ],[ｻﾝﾌﾟﾙﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ]")},
         {&options.C3_01, 0, QStringLiteral("自動,元のﾌｧｲﾙ形式を維持")},
         {&options.C3_01, 9, QStringLiteral("GSM,LIBGSM,GSM")},

@@ -125,13 +125,13 @@ TEST(ResolveOutputPath, ReadsTheOptionsAndTheFileSystem)
 
     OptionSet options;
     Choose(options, 0, Mp3Row);
-    EXPECT_EQ(ResolveOutputPath(options, dir / "a.wav"), dir / "a.mp3") << "a folder is not a taken name";
+    EXPECT_EQ(ResolveOutputPath(options, dir / "a.wav", {}), dir / "a.mp3") << "a folder is not a taken name";
 
     options.C3_01.setItemIndex(1);
-    EXPECT_EQ(ResolveOutputPath(options, dir / "a.wav"), dir / "a.4xm");
+    EXPECT_EQ(ResolveOutputPath(options, dir / "a.wav", {}), dir / "a.4xm");
 
     OptionSet untouched; // no row chosen: mode 0, the source's extension
-    EXPECT_EQ(ResolveOutputPath(untouched, dir / "a.wav"), dir / (Prefix + "a.wav"));
+    EXPECT_EQ(ResolveOutputPath(untouched, dir / "a.wav", {}), dir / (Prefix + "a.wav"));
     EXPECT_EQ(OutputExtension(untouched), std::nullopt);
 }
 
@@ -142,22 +142,22 @@ TEST(DecideOutput, RefusesTheSourceItselfAndATakenNewName)
     OptionSet options;
 
     Choose(options, 1, KeepRow);
-    OutputDecision decision = DecideOutput(options, dir / "a.mp3", IsRegularFile);
+    OutputDecision decision = DecideOutput(options, dir / "a.mp3", {}, IsRegularFile);
     EXPECT_EQ(decision.output, dir / "a.mp3");
     EXPECT_EQ(decision.refusal, OutputIsSourceReason);
 
     Choose(options, 0, KeepRow);
-    decision = DecideOutput(options, dir / "a.mp3", IsRegularFile);
+    decision = DecideOutput(options, dir / "a.mp3", {}, IsRegularFile);
     EXPECT_EQ(decision.output, dir / (Prefix + "a.mp3"));
     EXPECT_TRUE(decision.refusal.isEmpty());
 
     testsupport::WriteBytes(dir / (Prefix + "a.mp3"), "y");
-    decision = DecideOutput(options, dir / "a.mp3", IsRegularFile);
+    decision = DecideOutput(options, dir / "a.mp3", {}, IsRegularFile);
     EXPECT_EQ(decision.output, dir / (Prefix + "a.mp3"));
     EXPECT_EQ(decision.refusal, OutputNameTakenReason);
 
     Choose(options, 2, KeepRow, dir.path()); // the chosen folder is the source's own
-    EXPECT_EQ(DecideOutput(options, dir / "a.mp3", IsRegularFile).refusal, OutputNameTakenReason);
+    EXPECT_EQ(DecideOutput(options, dir / "a.mp3", {}, IsRegularFile).refusal, OutputNameTakenReason);
 }
 
 TEST(PlanBatch, CountsEarlierOutputsAsTaken)
@@ -221,7 +221,7 @@ TEST(DecideOutput, NamesHeldByOtherThingsAndOutputsThatCannotBeMade)
         const fs::path folder = dir / c.what;
         fs::create_directory(folder);
         c.make(folder / "a.mp3");
-        const OutputDecision decision = DecideOutput(options, folder / "a.wav", IsTakenName);
+        const OutputDecision decision = DecideOutput(options, folder / "a.wav", {}, IsTakenName);
         EXPECT_EQ(decision.output, folder / ((c.prefixed ? Prefix : "") + "a.mp3"));
         EXPECT_EQ(decision.refusal, c.refusal);
         const std::vector<PlannedConversion> plan = PlanBatch(options, {folder / "a.wav"});
@@ -231,17 +231,17 @@ TEST(DecideOutput, NamesHeldByOtherThingsAndOutputsThatCannotBeMade)
 
     testsupport::WriteBytes(dir / "file", "x");
     Choose(options, 2, Mp3Row, dir / "file" / "out");
-    EXPECT_EQ(DecideOutput(options, dir / "a.wav", IsTakenName).refusal, OutputFolderBlockedReason);
+    EXPECT_EQ(DecideOutput(options, dir / "a.wav", {}, IsTakenName).refusal, OutputFolderBlockedReason);
     Choose(options, 2, Mp3Row, dir / "not yet" / "made");
-    EXPECT_TRUE(DecideOutput(options, dir / "a.wav", IsTakenName).refusal.isEmpty()) << "a folder the run will make";
+    EXPECT_TRUE(DecideOutput(options, dir / "a.wav", {}, IsTakenName).refusal.isEmpty()) << "a folder the run will make";
 
     const std::string longStem(252, 'x'); // with ".mp3" one byte more than a name may have
     Choose(options, 0, Mp3Row);
-    EXPECT_EQ(DecideOutput(options, dir / (longStem + ".w"), IsTakenName).refusal, OutputNameTooLongReason);
-    EXPECT_TRUE(DecideOutput(options, dir / (longStem.substr(1) + ".w"), IsTakenName).refusal.isEmpty());
+    EXPECT_EQ(DecideOutput(options, dir / (longStem + ".w"), {}, IsTakenName).refusal, OutputNameTooLongReason);
+    EXPECT_TRUE(DecideOutput(options, dir / (longStem.substr(1) + ".w"), {}, IsTakenName).refusal.isEmpty());
     // The output's name fits, the hidden file the converter writes first would not.
     Choose(options, 2, KeepRow, dir / "out");
-    EXPECT_EQ(DecideOutput(options, dir / ("a." + std::string(240, 'e')), IsTakenName).refusal, OutputNameTooLongReason);
+    EXPECT_EQ(DecideOutput(options, dir / ("a." + std::string(240, 'e')), {}, IsTakenName).refusal, OutputNameTooLongReason);
 }
 
 // Two spellings of one folder claim the same output.

@@ -54,7 +54,8 @@ const ValueCase ValueCases[] = {
     {"SET1", "C1_03", "/\x89\xb9\x8a\x79/out/", "/\x89\xb9\x8a\x79/out"}, // not UTF-8: kept as bytes
     {"SET1", "C1_03", "/\xff" + QByteArray(3000, 'x'), "/\xff" + QByteArray(2045, 'x')},
     {"SET1", "C1_02", "2", "2"},
-    {"SET1", "C1_02", "3", "-1"},
+    {"SET1", "C1_02", "3", "3"},
+    {"SET1", "C1_02", "4", "-1"},
     {"SET1", "C1_02", "-1", "-1"},
     {"SET2", "C2_00", "3", "3"},
     {"SET3", "C3_01", "13", "13"},

@@ -238,7 +238,8 @@ TEST_F(MainWindowTest, DestinationModeEnablesTheFolderOnlyForChosenFolder)
     OptionList &mode = window.options().C1_02;
     auto *folder = control<FolderField>(QStringLiteral("C1_03"));
     folder->setPath(QStringLiteral("/music"));
-    const struct { int row; bool enabled; } cases[] = {{2, true}, {0, false}, {1, false}, {2, true}, {-1, false}};
+    const struct { int row; bool enabled; } cases[] = {
+        {2, true}, {0, false}, {3, true}, {1, false}, {2, true}, {-1, false}, {3, true}, {3, true}};
     for (const auto &c : cases) {
         if (c.row >= 0)
             mode.choose(c.row);

@@ -107,6 +107,33 @@ TEST(OptionListBox, DroppedListShowsCellsPerColumn)
     box.hidePopup();
 }
 
+// Every destination mode's texts end inside their cells: the last pixels of
+// each cell show nothing but the row's background there.
+TEST(OptionListBox, DestinationModesFitTheirCells)
+{
+    OptionSet options;
+    OptionListBox box(options.C1_02);
+    box.resize(142, 19);
+    box.show();
+    box.showPopup();
+    QAbstractItemView *view = box.view();
+    ASSERT_TRUE(view->isVisible());
+    QDir().mkpath(TEST_BUILD_DIR "/tests");
+    EXPECT_TRUE(view->window()->grab().save(TEST_BUILD_DIR "/tests/optionlist-destination.png"));
+
+    const QImage image = view->viewport()->grab().toImage();
+    for (int row = 0; row < options.C1_02.rowCount(); ++row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        for (const int right : {122, 122 + 160}) {
+            const QColor background = image.pixelColor(rect.left() + right - 1, rect.top());
+            for (int x = right - 3; x < right; ++x)
+                for (int y = rect.top(); y <= rect.bottom(); ++y)
+                    ASSERT_EQ(image.pixelColor(rect.left() + x, y), background) << "row " << row << " x " << x;
+        }
+    }
+    box.hidePopup();
+}
+
 TEST(SpinField, TypingTakesOnlyDigitsAndSigns)
 {
     SpinField field(59);
