@@ -3,6 +3,7 @@
 #include "converter.h"
 #include "optionset.h"
 #include "outputpath.h"
+#include "partialfile.h"
 #include "pathtext.h"
 
 #include <QThread>
@@ -121,13 +122,16 @@ bool BatchRun::mustWait(const fs::path &source) const
 
 void BatchRun::launch(int index, const fs::path &output)
 {
+    const fs::path outputKey = FileKey(output);
+    if (m_clearedFolders.insert(outputKey.parent_path()).second) // the first conversion into that folder
+        RemoveStalePartials(outputKey.parent_path());
     auto job = std::make_unique<ConversionJob>(m_options, m_sources[index], output, m_converter);
     ConversionJob *started = job.get();
     // The end is handled from the event loop: a job may finish inside its own start().
     connect(started, &ConversionJob::finished, this, [this, started](const ConversionResult &result) {
         QMetaObject::invokeMethod(this, [this, started, result] { jobEnded(started, result); }, Qt::QueuedConnection);
     });
-    m_running.push_back({index, std::move(job), {FileKey(m_sources[index]), FileKey(output)}});
+    m_running.push_back({index, std::move(job), {FileKey(m_sources[index]), outputKey}});
     Q_EMIT sourceStarted(index);
     started->start();
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -74,7 +75,9 @@ QString EndReportDetails(const BatchReport &report);
 // new name it could get) or whose own file is in the hands of a running
 // conversion waits, and the sources after it with it, until that conversion
 // has ended; so every output gets exactly the name, and every source the
-// result, that converting one after another would give. Started once;
+// result, that converting one after another would give. Before the first
+// conversion into a folder, the partial files left there by a program that
+// was killed are removed. Started once;
 // reports through signals and ends with finished().
 class BatchRun : public QObject
 {
@@ -128,6 +131,7 @@ private:
     QString m_converter;
     std::size_t m_next = 0;
     std::vector<RunningJob> m_running; // in list order
+    std::set<std::filesystem::path> m_clearedFolders;
     BatchReport m_report;
     OutputFolders m_outputFolders;
     bool m_ended = false;

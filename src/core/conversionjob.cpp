@@ -83,8 +83,11 @@ ConversionJob::ConversionJob(const OptionSet &options, fs::path source, fs::path
     m_killTimer.setSingleShot(true);
     m_killTimer.setInterval(StopGracePeriod);
     connect(&m_killTimer, &QTimer::timeout, &m_process, &QProcess::kill);
-    connect(&m_process, &QProcess::readyReadStandardError, this,
-            [this] { m_errors.append(m_process.readAllStandardError()); });
+    connect(&m_process, &QProcess::readyReadStandardError, this, [this] {
+        m_errors.append(m_process.readAllStandardError());
+        if (m_claim) // the converter reports on, after it has created its file
+            m_claim->lockCreatedFile();
+    });
     connect(&m_process, &QProcess::finished, this, &ConversionJob::converterEnded);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -128,6 +131,7 @@ void ConversionJob::launch()
         partial = stageLink(fs::absolute(partial).parent_path(), "output") / partial.filename();
     PrepareConverterProcess(m_process, m_converter, BuildCommandLine(m_options, PlainFilePath(source), PlainFilePath(partial)));
     EndWithThisProgram(m_process);
+    m_claim.emplace(m_partial);
     m_process.start();
 }
 
@@ -219,6 +223,7 @@ void ConversionJob::removeTemporaries()
 {
     std::error_code ignored;
     fs::remove(m_partial, ignored); // gone already after a successful rename
+    m_claim.reset();
     for (const fs::path &link : m_links)
         fs::remove(link, ignored); // the link itself, never what it points to
     m_links.clear();

@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "converter.h"
+#include "partialfile.h"
 
 #include <QObject>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTemporaryDir;
@@ -48,7 +50,9 @@ inline const QString OutputNotSavedReason = QStringLiteral("出力ファイル�
 // lies there, in the other modes it never does. A failed or stopped
 // conversion removes its hidden file and leaves everything else as it was.
 // Paths that the converter's argument list cannot carry reach it through
-// symbolic links with plain names in a temporary folder.
+// symbolic links with plain names in a temporary folder. The hidden file is
+// claimed for the conversion (PartialClaim), so that no copy of the program
+// takes it for one left behind.
 class ConversionJob : public QObject
 {
     Q_OBJECT
@@ -95,6 +99,7 @@ private:
     QProcess m_process;
     QTimer m_killTimer;
     ErrorTail m_errors;
+    std::optional<PartialClaim> m_claim;
     std::unique_ptr<QTemporaryDir> m_staging;
     std::vector<std::filesystem::path> m_links;
     bool m_stopRequested = false;

@@ -1,5 +1,7 @@
 #include "foldersearch.h"
 
+#include "partialfile.h"
+
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -54,7 +56,7 @@ std::vector<fs::path> SearchFolder(const fs::path &folder, std::vector<Unreadabl
             const EntryKind kind = KindOf(*entries);
             if (kind == EntryKind::Folder)
                 pending.push_back(entries->path());
-            else if (kind == EntryKind::File)
+            else if (kind == EntryKind::File && !IsPartialName(entries->path()))
                 files.push_back(entries->path());
         }
         if (error && unreadable)

@@ -9,7 +9,8 @@ namespace sorvane {
 // Every regular file in `folder` and all its subfolders, each with its full
 // absolute path (a relative folder is taken from the current directory).
 // Links to regular files count as files; links to folders are not followed,
-// so the search always ends. FIFOs, sockets and device nodes are passed over,
+// so the search always ends. FIFOs, sockets, device nodes and the hidden
+// partial files of conversions (see IsPartialName) are passed over,
 // and a folder that cannot be read contributes nothing; `unreadable`, when
 // given, receives each such folder with the system's reason. The order is
 // that of the file system.

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
@@ -138,6 +140,57 @@ void OnTerminationRequest(std::function<void()> handler)
     ::sigaction(SIGHUP, &action, nullptr);
 }
 
+namespace {
+
+int OpenForLock(const std::filesystem::path &path, int flags)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
+}
+
+int LockOpened(int handle, int operation)
+{
+    if (handle < 0)
+        return -1;
+    int locked;
+    do
+        locked = ::flock(handle, operation);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0)
+        return handle;
+    ::close(handle);
+    return -1;
+}
+
+} // namespace
+
+PathLock ShareFolderLock(const std::filesystem::path &folder)
+{
+    return PathLock(LockOpened(OpenForLock(folder, O_DIRECTORY), LOCK_SH));
+}
+
+PathLock TryFolderAloneLock(const std::filesystem::path &folder)
+{
+    return PathLock(LockOpened(OpenForLock(folder, O_DIRECTORY), LOCK_EX | LOCK_NB));
+}
+
+PathLock TryFileLock(const std::filesystem::path &file)
+{
+    int handle = OpenForLock(file, O_NOFOLLOW); // non-blocking: a FIFO of that name does not hang us
+    struct stat status;
+    if (handle >= 0 && (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(handle);
+        handle = -1;
+    }
+    return PathLock(LockOpened(handle, LOCK_EX | LOCK_NB));
+}
+
+void PathLock::release()
+{
+    if (m_handle >= 0)
+        ::close(m_handle); // closing the only descriptor releases the lock
+    m_handle = -1;
+}
+
 void EndWithThisProgram(QProcess &process)
 {
 #ifdef __linux__
@@ -180,6 +233,44 @@ void RenameWithoutReplacing(const std::filesystem::path &from, const std::filesy
     CheckThenRename(from, to, error);
 }
 
+// Without advisory locks no folder is ever found free of others, so nothing is cleared.
+PathLock ShareFolderLock(const std::filesystem::path &)
+{
+    return {};
+}
+
+PathLock TryFolderAloneLock(const std::filesystem::path &)
+{
+    return {};
+}
+
+PathLock TryFileLock(const std::filesystem::path &)
+{
+    return {};
+}
+
+void PathLock::release()
+{
+}
+
 #endif
+
+PathLock::PathLock(PathLock &&other) noexcept : m_handle(std::exchange(other.m_handle, -1))
+{
+}
+
+PathLock &PathLock::operator=(PathLock &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_handle = std::exchange(other.m_handle, -1);
+    }
+    return *this;
+}
+
+PathLock::~PathLock()
+{
+    release();
+}
 
 } // namespace sorvane

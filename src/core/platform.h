@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 class QProcess;
 
@@ -24,6 +25,39 @@ std::size_t MaxPathBytes(const std::filesystem::path &folder);
 // process was started without, before anything else takes those numbers: a
 // file or socket opened later would otherwise receive what is printed.
 void OpenMissingStandardStreams();
+
+// An advisory lock (flock) on an open file or folder, which every program
+// taking such locks sees. Held while the object lives; the system releases
+// it when this program ends, however it ends. Its descriptor is never passed
+// to a child process.
+class PathLock
+{
+public:
+    PathLock() = default;
+    PathLock(PathLock &&other) noexcept;
+    PathLock &operator=(PathLock &&other) noexcept;
+    ~PathLock();
+
+    bool held() const { return m_handle >= 0; }
+    void release();
+
+private:
+    friend PathLock ShareFolderLock(const std::filesystem::path &);
+    friend PathLock TryFolderAloneLock(const std::filesystem::path &);
+    friend PathLock TryFileLock(const std::filesystem::path &);
+    explicit PathLock(int handle) : m_handle(handle) {}
+
+    int m_handle = -1;
+};
+
+// A shared lock on a folder, waiting while another holds it alone.
+PathLock ShareFolderLock(const std::filesystem::path &folder);
+// The folder's lock alone, without waiting: not held while another holds
+// any lock on it.
+PathLock TryFolderAloneLock(const std::filesystem::path &folder);
+// A regular file's lock alone (a link is not followed), without waiting: not
+// held while another holds it, or when the file cannot be opened for reading.
+PathLock TryFileLock(const std::filesystem::path &file);
 
 // Makes the child end when this program ends, even when it is killed, so no
 // converter runs on unseen and no half-written file stays behind.

@@ -1,6 +1,7 @@
 #include "sourceintake.h"
 
 #include "foldersearch.h"
+#include "partialfile.h"
 #include "pathtext.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ std::vector<fs::path> TakeSourcePath(const fs::path &path, std::vector<Unreadabl
     const fs::file_status status = fs::status(path, error);
     if (fs::is_directory(status))
         return SearchFolder(path, unreadable);
-    if (fs::is_regular_file(status))
+    if (fs::is_regular_file(status) && !IsPartialName(path))
         return {path};
     return {};
 }

@@ -19,7 +19,8 @@ QString GoPrompt();
 
 // What one path gives the source list: a regular file (or a link to one) as
 // given, unchanged; every file of a folder, searched to any depth, with its
-// absolute path; nothing for a path that names nothing or names no file.
+// absolute path; nothing for a path that names nothing or names no file, nor
+// for a conversion's hidden partial file.
 // `unreadable`, when given, receives the folders the search could not read.
 std::vector<std::filesystem::path> TakeSourcePath(const std::filesystem::path &path,
                                                   std::vector<UnreadableFolder> *unreadable = nullptr);
