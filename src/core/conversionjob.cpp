@@ -129,7 +129,11 @@ void ConversionJob::launch()
     }
     if (!IsQtRepresentable(partial))
         partial = stageLink(fs::absolute(partial).parent_path(), "output") / partial.filename();
-    PrepareConverterProcess(m_process, m_converter, BuildCommandLine(m_options, PlainFilePath(source), PlainFilePath(partial)));
+    source = PlainFilePath(source);
+    partial = PlainFilePath(partial);
+    // A reason names the source and the output, never the hidden file or a link.
+    m_namedFiles = {{QtPath(source), DisplayPath(m_source.filename())}, {QtPath(partial), DisplayPath(m_output.filename())}};
+    PrepareConverterProcess(m_process, m_converter, BuildCommandLine(m_options, source, partial));
     EndWithThisProgram(m_process);
     m_claim.emplace(m_partial);
     m_process.start();
@@ -174,7 +178,7 @@ void ConversionJob::converterEnded(int exitCode, QProcess::ExitStatus status)
     else if (status == QProcess::CrashExit)
         conclude(ConversionOutcome::Failed, ConverterCrashedReason);
     else if (exitCode != 0)
-        conclude(ConversionOutcome::Failed, lastErrorLineOr(ConverterErrorReason.arg(exitCode)));
+        conclude(ConversionOutcome::Failed, converterReasonOr(ConverterErrorReason.arg(exitCode)));
     else
         conclude(placeOutput());
 }
@@ -199,10 +203,10 @@ ConversionResult ConversionJob::placeOutput()
     return {m_source, m_output, ConversionOutcome::Converted, {}};
 }
 
-QString ConversionJob::lastErrorLineOr(const QString &fallback) const
+QString ConversionJob::converterReasonOr(const QString &fallback) const
 {
-    const QString line = m_errors.lastLine();
-    return line.isEmpty() ? fallback : line;
+    const QString reason = ConverterReason(m_errors.lines(), m_namedFiles);
+    return reason.isEmpty() ? fallback : reason;
 }
 
 void ConversionJob::conclude(ConversionOutcome outcome, const QString &reason)

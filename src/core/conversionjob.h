@@ -28,7 +28,7 @@ struct ConversionResult
     std::filesystem::path source;
     std::filesystem::path output;
     ConversionOutcome outcome = ConversionOutcome::Failed;
-    // Why it failed: the converter's last error line, or our own words.
+    // Why it failed: the converter's informative line (see ConverterReason), or our own words.
     QString reason;
 };
 
@@ -85,7 +85,7 @@ private:
     void converterEnded(int exitCode, QProcess::ExitStatus status);
     void converterFailedToStart();
     ConversionResult placeOutput();
-    QString lastErrorLineOr(const QString &fallback) const;
+    QString converterReasonOr(const QString &fallback) const;
     void conclude(ConversionOutcome outcome, const QString &reason = {});
     void conclude(ConversionResult result);
     void removeTemporaries();
@@ -100,6 +100,7 @@ private:
     QTimer m_killTimer;
     ErrorTail m_errors;
     std::optional<PartialClaim> m_claim;
+    QList<NamedFile> m_namedFiles; // what the converter was given, for its reasons
     std::unique_ptr<QTemporaryDir> m_staging;
     std::vector<std::filesystem::path> m_links;
     bool m_stopRequested = false;

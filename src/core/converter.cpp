@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace sorvane {
 
@@ -71,10 +74,65 @@ QStringList ErrorTail::lines() const
     return result;
 }
 
-QString ErrorTail::lastLine() const
+namespace {
+
+// The converter's closing words after a failure it has already explained.
+bool IsClosingLine(const QString &line)
 {
-    const QStringList all = lines();
-    return all.isEmpty() ? QString() : all.last().trimmed();
+    static const QStringList closings{
+        QStringLiteral("Conversion failed!"),
+        QStringLiteral("Error initializing output stream"),
+        QStringLiteral("Could not write header for output file"),
+    };
+    return std::any_of(closings.begin(), closings.end(), [&](const QString &c) { return line.startsWith(c); });
+}
+
+// What the converter writes about its work whether it fails or not: the
+// indented details, the stream descriptions and the progress lines.
+bool IsReportLine(const QString &line)
+{
+    static const QStringList reports{
+        QStringLiteral("Input #"),       QStringLiteral("Output #"), QStringLiteral("Stream mapping:"),
+        QStringLiteral("Press [q]"),     QStringLiteral("size="),    QStringLiteral("video:"),
+        QStringLiteral("Guessed Channel Layout"),
+    };
+    return line.trimmed().isEmpty() || line.front().isSpace()
+        || std::any_of(reports.begin(), reports.end(), [&](const QString &r) { return line.startsWith(r); });
+}
+
+// The "[component @ 0x55...] " tags before a message, nested ones included.
+QString ComponentTags(const QString &line)
+{
+    static const QRegularExpression tags(QStringLiteral(R"(^(\[[^\]]* @ 0x[0-9a-fA-F]+\] *)+)"));
+    return tags.match(line).captured();
+}
+
+// "file: error": the converter's echo of the error of a message before it.
+bool EchoesFileError(const QString &line, const QList<NamedFile> &files)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [&](const NamedFile &file) { return line.startsWith(file.argument + QStringLiteral(": ")); });
+}
+
+} // namespace
+
+QString ConverterReason(const QStringList &lines, const QList<NamedFile> &files)
+{
+    qsizetype at = lines.size() - 1;
+    while (at >= 0 && (IsClosingLine(lines[at]) || IsReportLine(lines[at])))
+        --at;
+    if (at < 0)
+        return {};
+    if (at > 0 && EchoesFileError(lines[at], files) && !ComponentTags(lines[at - 1]).isEmpty())
+        --at;
+    const QString tags = ComponentTags(lines[at]);
+    if (!tags.isEmpty())
+        while (at > 0 && ComponentTags(lines[at - 1]) == tags)
+            --at;
+    QString reason = lines[at].mid(tags.size()).trimmed();
+    for (const NamedFile &file : files)
+        reason.replace(file.argument, file.name);
+    return reason;
 }
 
 } // namespace sorvane

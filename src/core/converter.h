@@ -33,8 +33,6 @@ public:
 
     void append(const QByteArray &chunk);
     QStringList lines() const;
-    // The last line that is not blank, or empty text.
-    QString lastLine() const;
 
 private:
     void endLine();
@@ -42,5 +40,20 @@ private:
     QList<QByteArray> m_lines;
     QByteArray m_partial;
 };
+
+// A file the converter was given, and how a reason calls it instead.
+struct NamedFile
+{
+    QString argument;
+    QString name;
+};
+
+// Why the converter failed, in its own words: the informative line among the
+// last lines it wrote, not the closing "Conversion failed!" nor the
+// descriptions and summaries around it, nor the "file: error" echo of a
+// message just before. A message spread over several lines from one
+// component gives its first line, without the "[component @ 0x...]" tags.
+// Every file it was given is called by its name. Empty when no line is left.
+QString ConverterReason(const QStringList &lines, const QList<NamedFile> &files);
 
 } // namespace sorvane

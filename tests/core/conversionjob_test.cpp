@@ -88,7 +88,7 @@ TEST(ConversionJob, OverwriteKeepsPermissionsAndSparesWriteProtectedFiles)
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.wav", "a.flac"}));
 }
 
-// A failing codec in mode 1: the converter's own last line is the reason, the
+// A failing codec in mode 1: the converter's informative line is the reason, the
 // file that lay at the output name is untouched, nothing else is left behind.
 TEST(ConversionJob, FailureKeepsTheExistingOutputAndLeavesNothing)
 {
@@ -104,11 +104,46 @@ TEST(ConversionJob, FailureKeepsTheExistingOutputAndLeavesNothing)
     auto job = MakeJob(options, source, output);
     const ConversionResult result = RunToEnd(*job);
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-    EXPECT_TRUE(result.reason.contains(QStringLiteral("libfaac"), Qt::CaseInsensitive)) << result.reason.toStdString();
+    EXPECT_EQ(result.reason, "Unknown encoder 'libfaac'");
     EXPECT_EQ(result.source, source);
     EXPECT_EQ(result.output, output);
     EXPECT_EQ(testsupport::ReadBytes(output), "what was there before");
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.wav", "a.m4a"}));
+}
+
+// The reasons of the real converter's refusals: its informative line, with
+// the output's name where it named the hidden file it was writing.
+TEST(ConversionJob, FailureReasonIsTheConvertersInformativeLineAboutTheOutput)
+{
+    Folder dir;
+    const fs::path source = dir / "a.wav";
+    testsupport::MakeTone(source, 0.2);
+    struct Case
+    {
+        int format, bitRate, volume;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {1, 0, 0, "Unable to find a suitable output format for 'a.4xm'"},
+        {3, 0, 0, "Unknown encoder 'libamr_nb'"},
+        {9, 0, 0, "Sample rate 8000Hz required for GSM, got 44100Hz"},
+        {17, 0, 0, "Codec pcm_s16be not supported in WAVE format"},
+        {12, 1, 0, "bitrate 16 is not allowed in mp2"},
+        {0, 0, 1, "-acodec copy and -vol are incompatible (frames are not decoded)"},
+    };
+    for (const Case &c : cases) {
+        OptionSet options;
+        options.C3_01.setItemIndex(c.format);
+        options.C3_02.setItemIndex(c.bitRate);
+        options.C3_05.setItemIndex(c.volume);
+        const fs::path output = dir / "out" / ("a" + OutputExtension(options).value_or(".wav"));
+        fs::create_directories(output.parent_path());
+        auto job = MakeJob(options, source, output);
+        const ConversionResult result = RunToEnd(*job);
+        EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_TRUE(fs::is_empty(output.parent_path())) << output;
+    }
 }
 
 TEST(ConversionJob, StopKeepsTheExistingOutputAndLeavesNothing)

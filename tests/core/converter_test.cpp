@@ -46,7 +46,7 @@ TEST(Converter, ConvertsWithTheArgumentListAndNoStandardInput)
     EXPECT_GT(fs::file_size(output), 0u);
 }
 
-TEST(Converter, FailingConversionLeavesItsLastErrorLine)
+TEST(Converter, FailingConversionGivesItsReasonWithTheNameAsked)
 {
     QTemporaryDir dir;
     const fs::path missing = PathFromQt(dir.path()) / "missing.wav";
@@ -59,7 +59,8 @@ TEST(Converter, FailingConversionLeavesItsLastErrorLine)
     process.start();
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_NE(process.exitCode(), 0);
-    EXPECT_TRUE(tail.lastLine().contains(QStringLiteral("No such file"))) << tail.lastLine().toStdString();
+    EXPECT_EQ(ConverterReason(tail.lines(), {{QtPath(missing), "missing.wav"}}),
+              "missing.wav: No such file or directory");
 }
 
 TEST(ErrorTail, KeepsTheLastLinesWithinBounds)
@@ -68,14 +69,60 @@ TEST(ErrorTail, KeepsTheLastLinesWithinBounds)
     tail.append("first\r\nsize=   1kB\rsize=   2kB\r");
     tail.append("partial");
     tail.append(" line\n\n   \n");
-    EXPECT_EQ(tail.lastLine(), "partial line");
+    EXPECT_EQ(tail.lines().last(), "partial line");
     EXPECT_EQ(tail.lines().first(), "first");
 
     for (int i = 0; i < 100000; ++i)
         tail.append(QByteArray(100, 'x') + '\n');
     tail.append(QByteArray(1 << 20, 'y'));
     EXPECT_LE(tail.lines().size(), ErrorTail::MaxLines + 1);
-    EXPECT_EQ(tail.lastLine().size(), ErrorTail::MaxLineLength);
+    EXPECT_EQ(tail.lines().last().size(), ErrorTail::MaxLineLength);
+}
+
+// What the converter wrote when it failed, cut to the lines its error tail
+// keeps, and the reason each gives.
+TEST(ConverterReason, TheInformativeLineOfWhatTheConverterWrote)
+{
+    const QString stream = QStringLiteral("  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, stereo, s16, 1411 kb/s");
+    const QString initializing = QStringLiteral("Error initializing output stream 0:0 -- Error while opening encoder for "
+                                                "output stream #0:0 - maybe incorrect parameters such as bit_rate, rate, width or height");
+    const QList<NamedFile> files{{"/music/a.wav", "a.wav"}, {"./.sorvane-q4jcjjqwkz.4xm", "a.4xm"}};
+    const QList<std::pair<QStringList, QString>> cases{
+        {{stream, "Unknown encoder 'libamr_nb'"}, "Unknown encoder 'libamr_nb'"},
+        // the converter's own echo of the error after the message that explains it
+        {{stream, "[NULL @ 0x5632e5515fc0] Unable to find a suitable output format for './.sorvane-q4jcjjqwkz.4xm'",
+          "./.sorvane-q4jcjjqwkz.4xm: Invalid argument"},
+         "Unable to find a suitable output format for 'a.4xm'"},
+        {{"  Stream #0:0 -> #0:0 (pcm_s16le (native) -> gsm (libgsm))",
+          "[libgsm @ 0x55b70786dd00] Sample rate 8000Hz required for GSM, got 44100Hz", initializing, "Conversion failed!"},
+         "Sample rate 8000Hz required for GSM, got 44100Hz"},
+        // one message over two lines from one component: its first line
+        {{"Press [q] to stop, [?] for help",
+          "[vorbis @ 0x5583df3a2d00] The encoder 'vorbis' is experimental but experimental codecs are not enabled, "
+          "add '-strict -2' if you want to use it.",
+          "[vorbis @ 0x5583df3a2d00] Alternatively use the non experimental encoder 'libvorbis'.", "Conversion failed!"},
+         "The encoder 'vorbis' is experimental but experimental codecs are not enabled, add '-strict -2' if you want to use it."},
+        // a nested component's line stands apart from its parent's
+        {{"[libmp3lame @ 0x55cf756c8600] [Eval @ 0x7ffcaeafb860] Undefined constant or missing '(' in 'k'",
+          "[libmp3lame @ 0x55cf756c8600] Unable to parse option value \"k\"",
+          "[libmp3lame @ 0x55cf756c8600] Error setting option b to value k.", initializing, "Conversion failed!"},
+         "Unable to parse option value \"k\""},
+        // descriptions written after the message
+        {{"[mp3 @ 0x560f3486afc0] Invalid audio stream. Exactly one MP3 audio stream is required.",
+          "Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument",
+          "Error initializing output stream 0:0 -- ", "Stream mapping:", "  Stream #0:0 -> #0:0 (copy)",
+          "    Last message repeated 1 times"},
+         "Invalid audio stream. Exactly one MP3 audio stream is required."},
+        {{"  libpostproc    56.  6.100 / 56.  6.100", "/music/a.wav: No such file or directory"},
+         "a.wav: No such file or directory"},
+        {{stream, "-acodec copy and -vol are incompatible (frames are not decoded)"},
+         "-acodec copy and -vol are incompatible (frames are not decoded)"},
+        {{"something went wrong"}, "something went wrong"},
+        {{stream, "Conversion failed!"}, ""},
+        {{}, ""},
+    };
+    for (const auto &[lines, reason] : cases)
+        EXPECT_EQ(ConverterReason(lines, files), reason) << lines.join('\n').toStdString();
 }
 
 } // namespace
