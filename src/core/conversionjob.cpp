@@ -79,14 +79,18 @@ ConversionJob::ConversionJob(const OptionSet &options, fs::path source, fs::path
     , m_output(std::move(output))
     , m_partial(PartialPathFor(m_output))
     , m_converter(std::move(converter))
+    , m_progress(TimeRangeOf(options))
 {
     m_killTimer.setSingleShot(true);
     m_killTimer.setInterval(StopGracePeriod);
     connect(&m_killTimer, &QTimer::timeout, &m_process, &QProcess::kill);
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] {
-        m_errors.append(m_process.readAllStandardError());
+        const QByteArray chunk = m_process.readAllStandardError();
+        m_errors.append(chunk);
         if (m_claim) // the converter reports on, after it has created its file
             m_claim->lockCreatedFile();
+        if (m_progress.append(chunk))
+            Q_EMIT progressed();
     });
     connect(&m_process, &QProcess::finished, this, &ConversionJob::converterEnded);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

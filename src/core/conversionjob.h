@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "converter.h"
+#include "converterprogress.h"
 #include "partialfile.h"
 
 #include <QObject>
@@ -68,6 +69,8 @@ public:
     const std::filesystem::path &output() const { return m_output; }
     // The hidden file the converter writes until the output is complete.
     const std::filesystem::path &partialPath() const { return m_partial; }
+    // How far the converter is, as it says.
+    const ConverterProgress &progress() const { return m_progress; }
 
     // Captures the source's date and starts the converter. finished() follows
     // exactly once, possibly before start() returns.
@@ -77,6 +80,8 @@ public:
     bool requestStop();
 
 Q_SIGNALS:
+    // The converter told how long the source is or how far it has come.
+    void progressed();
     void finished(const sorvane::ConversionResult &result);
 
 private:
@@ -99,6 +104,7 @@ private:
     QProcess m_process;
     QTimer m_killTimer;
     ErrorTail m_errors;
+    ConverterProgress m_progress;
     std::optional<PartialClaim> m_claim;
     QList<NamedFile> m_namedFiles; // what the converter was given, for its reasons
     std::unique_ptr<QTemporaryDir> m_staging;
