@@ -43,6 +43,11 @@ BatchRun::BatchRun(const OptionSet &options, std::vector<fs::path> sources, int 
 
 BatchRun::~BatchRun() = default;
 
+void BatchRun::useDecidedOutputs(std::vector<fs::path> outputs)
+{
+    m_decidedOutputs = std::move(outputs);
+}
+
 void BatchRun::start()
 {
     QMetaObject::invokeMethod(this, &BatchRun::begin, Qt::QueuedConnection);
@@ -79,21 +84,28 @@ void BatchRun::begin()
         return;
     }
     try {
-        PrepareDestinationFolder(m_options);
+        prepareFolders();
         launchNext();
     } catch (...) {
         endOnUnexpectedError();
     }
 }
 
+void BatchRun::prepareFolders()
+{
+    if (m_decidedOutputs.empty())
+        PrepareDestinationFolder(m_options);
+    for (const fs::path &output : m_decidedOutputs)
+        PrepareOutputFolder(m_options, output);
+}
+
 // Starts sources in list order until the run is full or the next one must
 // wait. Refused sources end at once without a converter.
 void BatchRun::launchNext()
 {
-    while (m_running.size() < std::size_t(m_conversionsAtOnce) && m_next < m_sources.size()
-           && !mustWait(m_sources[m_next])) {
+    while (m_running.size() < std::size_t(m_conversionsAtOnce) && m_next < m_sources.size() && !mustWait(m_next)) {
         const int index = int(m_next++);
-        const OutputDecision decision = DecideOutput(m_options, m_sources[index], m_sourceRoot, IsTakenName);
+        const OutputDecision decision = decideOutput(index);
         QString refusal = decision.refusal;
         if (refusal.isEmpty())
             refusal = m_outputFolders.make(m_options, decision.output);
@@ -105,11 +117,21 @@ void BatchRun::launchNext()
     endWhenIdle();
 }
 
+OutputDecision BatchRun::decideOutput(std::size_t index) const
+{
+    const fs::path &source = m_sources[index];
+    if (m_decidedOutputs.empty())
+        return DecideOutput(m_options, source, m_sourceRoot, IsTakenName);
+    return {m_decidedOutputs[index], RefusalOf(m_options, source, m_decidedOutputs[index], IsTakenName)};
+}
+
 // Whether a running conversion reads or writes the source or a name its
 // output could get: then the name is decided only once that one has ended.
-bool BatchRun::mustWait(const fs::path &source) const
+bool BatchRun::mustWait(std::size_t index) const
 {
-    std::vector<fs::path> files = OutputCandidates(m_options, source, m_sourceRoot);
+    const fs::path &source = m_sources[index];
+    std::vector<fs::path> files = m_decidedOutputs.empty() ? OutputCandidates(m_options, source, m_sourceRoot)
+                                                           : std::vector<fs::path>{m_decidedOutputs[index]};
     files.push_back(source);
     for (const fs::path &file : files) {
         const fs::path key = FileKey(file);

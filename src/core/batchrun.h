@@ -18,6 +18,7 @@
 namespace sorvane {
 
 class OptionSet;
+struct OutputDecision;
 
 // What the run tells the user.
 inline const QString EndText = QStringLiteral("変換処理は終了しました。");
@@ -88,6 +89,12 @@ public:
              QObject *parent = nullptr);
     ~BatchRun() override;
 
+    // Before start(): converts each source to the output decided for it
+    // beforehand (`outputs[i]` for the i-th source, from a plan made
+    // elsewhere) instead of resolving one. A decided name is refused where a
+    // run would refuse it and never changed; in the modes that write into the
+    // chosen folder, each output's own folder is made instead of that folder.
+    void useDecidedOutputs(std::vector<std::filesystem::path> outputs);
     // Returns at once; the work starts from the event loop. Called once.
     void start();
     // The stop button: stops the conversion of the source at `index`; the
@@ -116,8 +123,10 @@ private:
     };
 
     void begin();
+    void prepareFolders();
     void launchNext();
-    bool mustWait(const std::filesystem::path &source) const;
+    OutputDecision decideOutput(std::size_t index) const;
+    bool mustWait(std::size_t index) const;
     void launch(int index, const std::filesystem::path &output);
     void jobEnded(ConversionJob *job, const ConversionResult &result);
     void record(int index, const ConversionResult &result);
@@ -127,6 +136,7 @@ private:
     const OptionSet &m_options;
     const std::vector<std::filesystem::path> m_sources;
     const std::filesystem::path m_sourceRoot; // the deepest folder holding every source
+    std::vector<std::filesystem::path> m_decidedOutputs; // empty: resolved one by one
     const int m_conversionsAtOnce;
     QString m_converter;
     std::size_t m_next = 0;

@@ -35,6 +35,11 @@ void AddAudioOption(CommandLine &line, const OptionList &list, const QByteArray 
 
 } // namespace
 
+std::filesystem::path PlainFilePath(const std::filesystem::path &path)
+{
+    return path.is_relative() ? std::filesystem::path(".") / path : path;
+}
+
 void CommandLine::add(const QByteArray &text, const QList<QByteArray> &arguments)
 {
     m_pieces.append({text, arguments});
@@ -51,9 +56,16 @@ QByteArray CommandLine::text() const
 QStringList CommandLine::arguments() const
 {
     QStringList result;
+    for (const QByteArray &argument : argumentBytes())
+        result.append(QFile::decodeName(argument));
+    return result;
+}
+
+QList<QByteArray> CommandLine::argumentBytes() const
+{
+    QList<QByteArray> result;
     for (const Piece &piece : m_pieces)
-        for (const QByteArray &argument : piece.arguments)
-            result.append(QFile::decodeName(argument));
+        result.append(piece.arguments);
     return result;
 }
 
@@ -101,6 +113,12 @@ CommandLine BuildCommandLine(const OptionSet &options, const std::filesystem::pa
     const QByteArray outputBytes = PathBytes(output);
     line.add(" \"" + outputBytes + '"', {outputBytes});
     return line;
+}
+
+CommandLine ConverterCommandLine(const OptionSet &options, const std::filesystem::path &source,
+                                 const std::filesystem::path &output)
+{
+    return BuildCommandLine(options, PlainFilePath(source), PlainFilePath(output));
 }
 
 } // namespace sorvane

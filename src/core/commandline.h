@@ -22,6 +22,8 @@ public:
     QByteArray text() const;
     // The arguments after the program name, for QProcess.
     QStringList arguments() const;
+    // The same as the file system's bytes.
+    QList<QByteArray> argumentBytes() const;
 
 private:
     struct Piece
@@ -39,6 +41,16 @@ QString ConverterName();
 // piece. Lists without a chosen row count as their row 0. Nothing is cut.
 CommandLine BuildCommandLine(const OptionSet &options, const std::filesystem::path &source,
                              const std::filesystem::path &output);
+
+// The path as the converter must get it: a relative path gets "./" in front,
+// so that a name like "-x.wav" or "pipe:1.wav" is read as a file, not as an
+// option or a protocol.
+std::filesystem::path PlainFilePath(const std::filesystem::path &path);
+
+// The line the converter is started with to turn `source` into `output`,
+// each given as PlainFilePath().
+CommandLine ConverterCommandLine(const OptionSet &options, const std::filesystem::path &source,
+                                 const std::filesystem::path &output);
 
 // ASCII-only lower case: A-Z become a-z, everything else stays.
 QString AsciiLower(QString text);

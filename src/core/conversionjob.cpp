@@ -47,13 +47,6 @@ fs::path PartialPathFor(const fs::path &output)
     return partial;
 }
 
-// The converter reads a relative path that begins with "-" as an option and
-// one like "pipe:1.wav" as a protocol; "./" in front makes it plainly a file.
-fs::path PlainFilePath(const fs::path &path)
-{
-    return path.is_relative() ? fs::path(".") / path : path;
-}
-
 // The file replacing `existing` gets its permissions, so overwriting never
 // makes a private file readable to others.
 void KeepPermissions(const fs::path &existing, const fs::path &replacement)

@@ -242,34 +242,53 @@ void OutputFolders::removeEmpty()
     m_made.clear();
 }
 
+void PrepareOutputFolder(const OptionSet &options, const std::filesystem::path &output)
+{
+    if (options.destinationMode() != 2)
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(output.parent_path(), ignored);
+}
+
+QString RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
+                  const FileTest &isTaken)
+{
+    if (IsSamePath(output, source))
+        return OutputIsSourceReason;
+    if (options.destinationMode() != 1 && isTaken(output))
+        return OutputNameTakenReason;
+    if (options.destinationMode() == 1 && IsWriteProtected(QtPath(output)))
+        return OutputWriteProtectedReason;
+    return CannotMakeReason(output);
+}
+
 OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source,
                             const std::filesystem::path &sourceRoot, const FileTest &isTaken)
 {
-    OutputDecision decision{ResolveOutputPath(options, source, sourceRoot, isTaken), {}};
-    if (IsSamePath(decision.output, source))
-        decision.refusal = OutputIsSourceReason;
-    else if (options.destinationMode() != 1 && isTaken(decision.output))
-        decision.refusal = OutputNameTakenReason;
-    else if (options.destinationMode() == 1 && IsWriteProtected(QtPath(decision.output)))
-        decision.refusal = OutputWriteProtectedReason;
-    else
-        decision.refusal = CannotMakeReason(decision.output);
-    return decision;
+    const fs::path output = ResolveOutputPath(options, source, sourceRoot, isTaken);
+    return {output, RefusalOf(options, source, output, isTaken)};
 }
 
-std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
+void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each)
 {
     const fs::path sourceRoot = CommonSourceFolder(sources);
     FileKeys keys;
     std::set<fs::path> planned;
     const FileTest isTaken = [&](const fs::path &path) { return planned.contains(keys.of(path)) || IsTakenName(path); };
-    std::vector<PlannedConversion> plan;
     for (const fs::path &source : sources) {
         const OutputDecision decision = DecideOutput(options, source, sourceRoot, isTaken);
         if (decision.refusal.isEmpty())
             planned.insert(keys.of(decision.output));
-        plan.push_back({source, decision.output, decision.refusal, BuildCommandLine(options, source, decision.output)});
+        each(source, decision);
     }
+}
+
+std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
+{
+    std::vector<PlannedConversion> plan;
+    PlanBatch(options, sources, [&](const fs::path &source, const OutputDecision &decision) {
+        plan.push_back({source, decision.output, decision.refusal, BuildCommandLine(options, source, decision.output)});
+    });
     return plan;
 }
 

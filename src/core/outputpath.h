@@ -122,6 +122,18 @@ struct OutputDecision
     QString refusal;
 };
 
+// Why `output`, decided for `source` beforehand (by a plan made elsewhere),
+// cannot be used, or empty text: the refusals of DecideOutput, where in the
+// modes that never overwrite a taken name is refused instead of renamed.
+QString RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
+                  const FileTest &isTaken);
+
+// In mode 2, makes the folder of an output decided beforehand, with every
+// missing folder above it, as a run makes its destination folder (mode 3
+// makes each output's folders as it converts, see OutputFolders). A folder
+// that cannot be made shows up as the conversion's failure.
+void PrepareOutputFolder(const OptionSet &options, const std::filesystem::path &output);
+
 // Resolves the output with `isTaken` and refuses a source that would be its
 // own output, in modes 0, 2 and 3 one whose prefixed name is taken as well, in
 // mode 1 one whose output is a file the user has write-protected, and one
@@ -140,7 +152,11 @@ struct PlannedConversion
 
 // What a run would do with `sources` in order if every conversion succeeded:
 // an output planned for an earlier source counts as taken, whatever the
-// spelling of the two sources' paths.
+// spelling of the two sources' paths. Hands each source's decision to
+// `each` in list order as soon as it is made, so a long list is never held twice.
+using PlannedOutput = std::function<void(const std::filesystem::path &source, const OutputDecision &decision)>;
+void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each);
+// The same, collected with each source's command line.
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources);
 
 } // namespace sorvane

@@ -33,6 +33,20 @@ std::vector<fs::path> TakeSourcePath(const fs::path &path, std::vector<Unreadabl
     return {};
 }
 
+std::vector<fs::path> PathsFromList(const QByteArray &list, char separator)
+{
+    std::vector<fs::path> paths;
+    for (qsizetype start = 0; start < list.size();) {
+        qsizetype end = list.indexOf(separator, start);
+        if (end < 0)
+            end = list.size();
+        if (end > start)
+            paths.push_back(PathFromBytes(list.sliced(start, end - start)));
+        start = end + 1;
+    }
+    return paths;
+}
+
 std::vector<fs::path> PathsFromUrls(const QList<QUrl> &urls)
 {
     std::vector<fs::path> paths;

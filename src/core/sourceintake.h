@@ -25,6 +25,11 @@ QString GoPrompt();
 std::vector<std::filesystem::path> TakeSourcePath(const std::filesystem::path &path,
                                                   std::vector<UnreadableFolder> *unreadable = nullptr);
 
+// The paths a list names, as the file system's bytes: one a line, or with
+// `separator` '\0' one per NUL-ended entry (the last one may lack its end).
+// Nothing is trimmed; an empty entry names nothing and is passed over.
+std::vector<std::filesystem::path> PathsFromList(const QByteArray &list, char separator);
+
 // The local files of dropped URLs as the file system's bytes (names that are
 // not UTF-8 arrive percent-encoded). Other URLs are ignored.
 std::vector<std::filesystem::path> PathsFromUrls(const QList<QUrl> &urls);
