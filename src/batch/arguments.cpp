@@ -36,6 +36,22 @@ std::optional<int> JobCount(const QString &value)
     return count;
 }
 
+// Options that cannot go together, or a source list that cannot be there.
+QString ConflictingOptions(const BatchArguments &arguments)
+{
+    if (arguments.paths.empty() && arguments.filesFrom.empty())
+        return QStringLiteral("no PATH given");
+    if (arguments.null && arguments.json)
+        return QStringLiteral("--null and --json exclude each other");
+    if (arguments.dryRun && arguments.plan)
+        return QStringLiteral("--dry-run and --plan exclude each other");
+    if (arguments.shell && (!arguments.dryRun || arguments.json))
+        return QStringLiteral("--shell goes only with --dry-run, without --json");
+    if (arguments.output && (arguments.dryRun || arguments.plan))
+        return QStringLiteral("--output converts; it goes with neither --dry-run nor --plan");
+    return {};
+}
+
 } // namespace
 
 BatchArguments ParseBatchArguments(int argc, char **argv)
@@ -53,6 +69,14 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             onlyPaths = true;
         } else if (argument == "--dry-run") {
             result.dryRun = true;
+        } else if (argument == "--plan") {
+            result.plan = true;
+        } else if (argument == "--shell") {
+            result.shell = true;
+        } else if (argument == "--null") {
+            result.null = true;
+        } else if (argument == "--json") {
+            result.json = true;
         } else if (argument == "--help") {
             result.help = true;
         } else if (argument == "--version") {
@@ -61,6 +85,12 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.settingsFile = QFile::decodeName(value);
         } else if (TakeValue(argument, "--preset", i, argc, argv, value, result.error)) {
             result.preset = QFile::decodeName(value);
+        } else if (TakeValue(argument, "--files-from", i, argc, argv, value, result.error)) {
+            result.filesFrom.push_back(sorvane::PathFromBytes(value));
+        } else if (TakeValue(argument, "--output", i, argc, argv, value, result.error)) {
+            result.output = sorvane::PathFromBytes(value);
+            if (result.output->filename().empty() && result.error.isEmpty())
+                result.error = QStringLiteral("--output needs a file name, got \"%1\"").arg(QFile::decodeName(value));
         } else if (TakeValue(argument, "--jobs", i, argc, argv, value, result.error)) {
             result.jobs = JobCount(QFile::decodeName(value));
             if (!result.jobs && result.error.isEmpty())
@@ -76,8 +106,8 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.error = QStringLiteral("unknown option %1").arg(QFile::decodeName(argument));
         }
     }
-    if (result.error.isEmpty() && result.paths.empty() && !result.help && !result.version)
-        result.error = QStringLiteral("no PATH given");
+    if (result.error.isEmpty() && !result.help && !result.version)
+        result.error = ConflictingOptions(result);
     return result;
 }
 
@@ -98,13 +128,31 @@ QString BatchUsage()
         "  --jobs N          keep N conversions going at once (1 to 64; 0: one per processor\n"
         "                    core this program may use); without it the settings decide: one\n"
         "                    per core when C4_C1 (the multithreaded box) is ticked, else one\n"
+        "  --files-from FILE take the paths listed in FILE (- for standard input) as if named\n"
+        "                    on the command line: one a line, or NUL-ended with --null; read\n"
+        "                    as bytes, nothing trimmed, empty entries passed over\n"
+        "  --plan            print each source's output name as a run would choose it, or why\n"
+        "                    it would be refused; convert and create nothing\n"
+        "  --output PATH     convert the one source to exactly PATH (a name from --plan), with\n"
+        "                    every rule of a run: a taken name is refused in the modes that\n"
+        "                    never overwrite, and in folder mode PATH's folder is made\n"
         "  --dry-run         print each converter command line; convert nothing (the lines\n"
         "                    are for reading: names are not quoted for a shell)\n"
+        "  --shell           with --dry-run: print the converter's arguments quoted for a POSIX\n"
+        "                    shell instead, each line safe to run with sh whatever the names\n"
+        "  --null            end every field of a record with NUL instead of TAB and newline\n"
+        "                    (a dry-run line ends with NUL); the summary goes to standard error\n"
+        "  --json            print one JSON object a line: status, source, output or reason,\n"
+        "                    and with --dry-run the argument list as command; a name that is\n"
+        "                    not UTF-8 shows with U+FFFD and comes whole, in base64, in a\n"
+        "                    second field named with _base64 after it (command_base64 holds\n"
+        "                    every argument); the summary goes to standard error\n"
         "  --help            show this text\n"
         "  --version         show the version\n"
         "\n"
         "Prints OK<TAB>source<TAB>output or FAILED<TAB>source<TAB>reason per source, in the\n"
-        "order of the sorted source list, then \"N converted, M failed\".\n"
+        "order of the sorted source list, then \"N converted, M failed\". --plan prints\n"
+        "PLAN<TAB>source<TAB>output or REFUSED<TAB>source<TAB>reason, then \"N planned, M refused\".\n"
         "Exit status: 0 all converted, 1 a source failed or was refused, a PATH gave no\n"
         "file or the converter is missing, 2 usage error, 130 stopped by a signal.\n");
 }

@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-// The headless front end's command line:
-//   sorvane-batch [--settings FILE] [--preset NAME] [--set KEY=VALUE]... [--jobs N] [--dry-run] [--] PATH...
+// The headless front end's command line: sorvane-batch [OPTION]... [--] PATH...
 struct BatchArguments
 {
     QString settingsFile;                       // empty: the application folder's settings file
@@ -18,6 +17,12 @@ struct BatchArguments
     QList<std::pair<QString, QByteArray>> settings; // --set KEY=VALUE, in order; the value as bytes
     std::optional<int> jobs;                    // --jobs N: conversions at once, 0 for one per core
     bool dryRun = false;
+    bool plan = false;                          // --plan: each source's output, nothing converted
+    bool shell = false;                         // --shell: dry-run lines quoted for sh
+    bool null = false;                          // --null: NUL-ended fields and --files-from entries
+    bool json = false;                          // --json: one JSON object a line
+    std::vector<std::filesystem::path> filesFrom; // --files-from FILE, "-" for standard input
+    std::optional<std::filesystem::path> output;  // --output PATH: the one source's decided output
     bool help = false;
     bool version = false;
     std::vector<std::filesystem::path> paths;   // as bytes, exactly as given

@@ -11,25 +11,23 @@
 #include "pathtext.h"
 #include "platform.h"
 #include "presets.h"
+#include "printers.h"
 #include "settings.h"
 #include "sourceintake.h"
 #include "sourcelist.h"
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <system_error>
 
 using namespace sorvane;
 
 namespace {
 
 enum ExitStatus { AllConverted = 0, SomeFailed = 1, UsageError = 2, Interrupted = 130 };
-
-void Print(std::FILE *stream, const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
 
 int Usage(const QString &error)
 {
@@ -108,33 +106,71 @@ Sources TakeSources(const std::vector<std::filesystem::path> &paths)
     return sources;
 }
 
-int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
+// The whole of a file, or of standard input for "-", as bytes.
+std::optional<QByteArray> ReadAll(const std::filesystem::path &file, QString &error)
+{
+    const bool standardInput = file == "-";
+    std::FILE *stream = standardInput ? stdin : std::fopen(PathBytes(file).constData(), "rb");
+    QByteArray bytes;
+    if (stream) {
+        char buffer[1 << 16];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+            bytes.append(buffer, qsizetype(read));
+    }
+    const int code = !stream || std::ferror(stream) ? (errno ? errno : EIO) : 0;
+    if (stream && !standardInput)
+        std::fclose(stream);
+    if (code == 0)
+        return bytes;
+    error = QStringLiteral("cannot read %1: %2")
+                .arg(DisplayPath(file), QString::fromLocal8Bit(std::generic_category().message(code)));
+    return std::nullopt;
+}
+
+// The paths named on the command line, then those of each --files-from list.
+std::optional<std::vector<std::filesystem::path>> NamedPaths(const BatchArguments &arguments, QString &error)
+{
+    std::vector<std::filesystem::path> paths = arguments.paths;
+    for (const std::filesystem::path &list : arguments.filesFrom) {
+        const std::optional<QByteArray> bytes = ReadAll(list, error);
+        if (!bytes)
+            return std::nullopt;
+        std::vector<std::filesystem::path> listed = PathsFromList(*bytes, arguments.null ? '\0' : '\n');
+        paths.insert(paths.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+    }
+    return paths;
+}
+
+int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer,
+           bool shell)
 {
     int status = AllConverted;
-    for (const PlannedConversion &plan : PlanBatch(options, sources)) {
-        if (plan.refusal.isEmpty()) {
-            Print(stdout, plan.commandLine.text() + '\n');
-        } else {
-            Print(stderr, PathBytes(plan.source) + '\t' + plan.refusal.toUtf8() + '\n');
+    PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
+        if (!printer.dryRun(options, source, decision, shell))
             status = SomeFailed;
-        }
-    }
+    });
     return status;
 }
 
-void PrintResult(const ConversionResult &result)
+int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer)
 {
-    const QByteArray source = PathBytes(result.source);
-    if (result.outcome == ConversionOutcome::Converted)
-        Print(stdout, "OK\t" + source + '\t' + PathBytes(result.output) + '\n');
-    else
-        Print(stdout, "FAILED\t" + source + '\t' + result.reason.toUtf8() + '\n');
-    std::fflush(stdout);
+    int planned = 0;
+    int refused = 0;
+    PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
+        printer.plan(source, decision);
+        ++(decision.refusal.isEmpty() ? planned : refused);
+    });
+    printer.summary(QByteArray::number(planned) + " planned, " + QByteArray::number(refused) + " refused");
+    return refused > 0 ? SomeFailed : AllConverted;
 }
 
-int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce)
+// Converts the sources; with `output`, the one source to exactly that file.
+int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce,
+            const std::optional<std::filesystem::path> &output, const RecordPrinter &printer)
 {
     BatchRun run(options, sources, conversionsAtOnce);
+    if (output)
+        run.useDecidedOutputs({*output});
     bool interrupted = false;
     OnTerminationRequest([&] {
         interrupted = true;
@@ -143,7 +179,7 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
     ResultsInListOrder inOrder;
     QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
         for (const auto &due : inOrder.take(index, result))
-            PrintResult(due.second);
+            printer.result(due.second);
     });
     int status = AllConverted;
     QObject::connect(&run, &BatchRun::finished, [&](const BatchReport &report) {
@@ -151,8 +187,8 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
             Print(stderr, ConverterNotFoundMessage().toUtf8() + '\n');
         if (!report.generalError.isEmpty())
             Print(stderr, report.generalError.toUtf8() + '\n');
-        Print(stdout, QByteArray::number(report.converted) + " converted, "
-                          + QByteArray::number(report.failed + report.stopped) + " failed\n");
+        printer.summary(QByteArray::number(report.converted) + " converted, "
+                        + QByteArray::number(report.failed + report.stopped) + " failed");
         const bool anyFailed = report.failed + report.stopped > 0 || report.converterMissing
             || !report.generalError.isEmpty();
         status = interrupted ? Interrupted : anyFailed ? SomeFailed : AllConverted;
@@ -186,15 +222,27 @@ int main(int argc, char **argv)
 
     OptionSet options;
     QString error;
-    const AppFiles files = LocateAppFiles(arguments.dryRun ? UserFolder::LeaveAlone : UserFolder::Prepare);
+    const bool writes = !arguments.dryRun && !arguments.plan;
+    const AppFiles files = LocateAppFiles(writes ? UserFolder::Prepare : UserFolder::LeaveAlone);
     if (!PrepareOptions(arguments, files, options, error))
         return Usage(error);
+    const std::optional<std::vector<std::filesystem::path>> named = NamedPaths(arguments, error);
+    if (!named)
+        return Usage(error);
 
-    const Sources sources = TakeSources(arguments.paths);
+    const Sources sources = TakeSources(*named);
+    if (arguments.output && sources.paths.size() > 1)
+        return Usage(QStringLiteral("--output needs exactly one source; the paths gave %1").arg(sources.paths.size()));
+    if (arguments.output && sources.paths.empty())
+        return SomeFailed;
+    const RecordPrinter printer(arguments.json ? RecordFormat::Json
+                                : arguments.null ? RecordFormat::Null
+                                                 : RecordFormat::Lines);
     const int conversionsAtOnce = !arguments.jobs ? ConversionsAtOnce(options)
         : *arguments.jobs == 0                    ? UsableProcessorCores()
                                                   : *arguments.jobs;
-    const int status = arguments.dryRun ? DryRun(options, sources.paths)
-                                        : Convert(options, sources.paths, conversionsAtOnce);
+    const int status = arguments.plan   ? Plan(options, sources.paths, printer)
+        : arguments.dryRun              ? DryRun(options, sources.paths, printer, arguments.shell)
+                                        : Convert(options, sources.paths, conversionsAtOnce, arguments.output, printer);
     return status == AllConverted && sources.incomplete ? SomeFailed : status;
 }

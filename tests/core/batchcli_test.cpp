@@ -51,7 +51,19 @@ TEST_F(BatchCli, UsageErrors)
         {QStringLiteral("--jobs"), QStringLiteral("65"), QStringLiteral("a.wav")},
         {QStringLiteral("--jobs=-1"), QStringLiteral("a.wav")},
         {QStringLiteral("--jobs"), QStringLiteral("two"), QStringLiteral("a.wav")},
+        {QStringLiteral("--null"), QStringLiteral("--json"), QStringLiteral("a.wav")},
+        {QStringLiteral("--plan"), QStringLiteral("--dry-run"), QStringLiteral("a.wav")},
+        {QStringLiteral("--shell"), QStringLiteral("a.wav")},
+        {QStringLiteral("--dry-run"), QStringLiteral("--shell"), QStringLiteral("--json"), QStringLiteral("a.wav")},
+        {QStringLiteral("--plan"), QStringLiteral("--output=b.mp3"), QStringLiteral("a.wav")},
+        {QStringLiteral("--output="), QStringLiteral("a.wav")},
+        {QStringLiteral("--output"), QStringLiteral("out/"), QStringLiteral("a.wav")},
+        {QStringLiteral("--output"), QStringLiteral("b.mp3"), m_dir.path()}, // two sources
+        {QStringLiteral("--files-from"), m_dir.filePath(QStringLiteral("no such list"))},
+        {QStringLiteral("--files-from"), m_dir.path()}, // a folder is no list
     };
+    MakeTone(folder() / "a.wav", 0.1);
+    MakeTone(folder() / "b.wav", 0.1);
     for (const QStringList &arguments : cases) {
         const ProcessResult result = batch(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();

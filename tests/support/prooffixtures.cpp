@@ -92,7 +92,7 @@ Child::Child(const fs::path &program, const std::vector<std::string> &arguments,
     m_outputFolder = ::mkdtemp(folderTemplate);
     const int out = ::open((m_outputFolder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open((m_outputFolder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(options.standardInput.empty() ? "/dev/null" : options.standardInput.c_str(), O_RDONLY);
     std::vector<std::string> argv{program.native()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = Environment(options.environment);

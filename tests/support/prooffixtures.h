@@ -32,6 +32,7 @@ struct ChildOptions
     long long fileSizeLimit = -1;         // RLIMIT_FSIZE in bytes for the child; -1: none
     std::chrono::seconds timeout{120};    // then the child is killed and counted as hung
     bool closedStandardStreams = false;   // started without standard input, output and error
+    fs::path standardInput{};             // read as standard input; empty: the null device
 };
 
 struct ChildResult
@@ -46,7 +47,8 @@ struct ChildResult
 };
 
 // A program started with argv[1..] as the given bytes, standard input on
-// the null device, output captured in files, no other descriptor open.
+// the null device or a given file, output captured in files, no other
+// descriptor open.
 class Child
 {
 public:

@@ -1,0 +1,149 @@
+#include "printers.h"
+
+#include "commandline.h"
+#include "conversionjob.h"
+#include "outputpath.h"
+#include "pathtext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+using namespace sorvane;
+
+namespace {
+
+// A JSON string is Unicode: bytes that are not UTF-8 go in as U+FFFD, and the
+// exact bytes in base64 beside them under "<key>_base64".
+void AddBytes(QJsonObject &object, const QString &key, const QByteArray &bytes)
+{
+    object.insert(key, QString::fromUtf8(bytes));
+    if (!bytes.isValidUtf8())
+        object.insert(key + QStringLiteral("_base64"), QString::fromLatin1(bytes.toBase64()));
+}
+
+// The same for a list: "<key>_base64" then holds every element in base64.
+void AddByteList(QJsonObject &object, const QString &key, const QList<QByteArray> &list)
+{
+    QJsonArray texts;
+    QJsonArray encoded;
+    bool allUtf8 = true;
+    for (const QByteArray &bytes : list) {
+        texts.append(QString::fromUtf8(bytes));
+        encoded.append(QString::fromLatin1(bytes.toBase64()));
+        allUtf8 = allUtf8 && bytes.isValidUtf8();
+    }
+    object.insert(key, texts);
+    if (!allUtf8)
+        object.insert(key + QStringLiteral("_base64"), encoded);
+}
+
+// status, source, and the output or the reason (both when a failed source had an output name).
+QJsonObject JsonRecord(const char *status, const std::filesystem::path &source, const std::filesystem::path &output,
+                       const QString &reason)
+{
+    QJsonObject object{{QStringLiteral("status"), QLatin1String(status)}};
+    AddBytes(object, QStringLiteral("source"), PathBytes(source));
+    if (!output.empty())
+        AddBytes(object, QStringLiteral("output"), PathBytes(output));
+    if (!reason.isEmpty())
+        object.insert(QStringLiteral("reason"), reason);
+    return object;
+}
+
+void PrintJson(const QJsonObject &object)
+{
+    Print(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+}
+
+// The converter's name and arguments as the process would get them.
+QList<QByteArray> ConverterArgv(const OptionSet &options, const std::filesystem::path &source,
+                                const std::filesystem::path &output)
+{
+    return QList<QByteArray>{ConverterName().toUtf8()} + ConverterCommandLine(options, source, output).argumentBytes();
+}
+
+bool IsShellSafe(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || QByteArrayView("_-+=.,/:@%").contains(c);
+}
+
+} // namespace
+
+void Print(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+QByteArray ShellQuoted(const QByteArray &argument)
+{
+    if (!argument.isEmpty() && std::all_of(argument.begin(), argument.end(), IsShellSafe))
+        return argument;
+    QByteArray quoted = argument;
+    return '\'' + quoted.replace('\'', "'\\''") + '\'';
+}
+
+void RecordPrinter::record(const QList<QByteArray> &fields) const
+{
+    if (m_format == RecordFormat::Null)
+        for (const QByteArray &field : fields)
+            Print(stdout, field + '\0');
+    else
+        Print(stdout, fields.join('\t') + '\n');
+}
+
+void RecordPrinter::result(const ConversionResult &result) const
+{
+    const bool converted = result.outcome == ConversionOutcome::Converted;
+    if (m_format == RecordFormat::Json)
+        PrintJson(JsonRecord(converted ? "OK" : "FAILED", result.source, result.output, result.reason));
+    else if (converted)
+        record({"OK", PathBytes(result.source), PathBytes(result.output)});
+    else
+        record({"FAILED", PathBytes(result.source), result.reason.toUtf8()});
+    std::fflush(stdout);
+}
+
+void RecordPrinter::plan(const std::filesystem::path &source, const OutputDecision &decision) const
+{
+    const bool refused = !decision.refusal.isEmpty();
+    if (m_format == RecordFormat::Json)
+        PrintJson(JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusal));
+    else if (refused)
+        record({"REFUSED", PathBytes(source), decision.refusal.toUtf8()});
+    else
+        record({"PLAN", PathBytes(source), PathBytes(decision.output)});
+}
+
+bool RecordPrinter::dryRun(const OptionSet &options, const std::filesystem::path &source,
+                           const OutputDecision &decision, bool shell) const
+{
+    const bool refused = !decision.refusal.isEmpty();
+    const char end = m_format == RecordFormat::Null ? '\0' : '\n';
+    if (m_format == RecordFormat::Json) {
+        QJsonObject object = JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusal);
+        if (!refused)
+            AddByteList(object, QStringLiteral("command"), ConverterArgv(options, source, decision.output));
+        PrintJson(object);
+    } else if (refused) {
+        Print(stderr, PathBytes(source) + '\t' + decision.refusal.toUtf8() + '\n');
+    } else if (shell) {
+        QList<QByteArray> words;
+        for (const QByteArray &argument : ConverterArgv(options, source, decision.output))
+            words.append(ShellQuoted(argument));
+        // The converter reads its standard input for commands: from a script
+        // piped into sh it would eat the lines after its own.
+        Print(stdout, words.join(' ') + " </dev/null" + end);
+    } else {
+        Print(stdout, BuildCommandLine(options, source, decision.output).text() + end);
+    }
+    return !refused;
+}
+
+void RecordPrinter::summary(const QByteArray &text) const
+{
+    Print(m_format == RecordFormat::Lines ? stdout : stderr, text + '\n');
+}

@@ -1,0 +1,389 @@
+// sorvane-batch as a part of scripts: records any program can split whatever
+// the names, source lists read from files, a plan that a run then follows
+// name for name, one source converted to a decided output, and dry-run
+// command lines that a shell or an exec runs as they are.
+#include "batchsupport.h"
+#include "outputpath.h"
+#include "pathtext.h"
+#include "prooffixtures.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace prooffixtures;
+using batchsupport::Entries;
+using batchsupport::Folder;
+using sorvane::PathBytes;
+
+namespace {
+
+const std::string Prefix(sorvane::NewNamePrefix);
+
+// Names a line-based or text-based reader gets wrong, each a WAV source.
+const std::vector<std::string> HostileStems{
+    "new\nline",
+    "tab\there",
+    "carriage\rreturn",
+    "\x89\xb9\x8a\x79 cp932", // 音楽 in code page 932: not UTF-8
+    "-leading dash",
+    "quote ' and \" both",
+    "back\\slash $HOME `x` *",
+    "変換 ～ blanks",
+};
+
+// One record: OK/FAILED/PLAN/REFUSED, the source, the output or the reason.
+struct Record
+{
+    QByteArray status;
+    QByteArray source;
+    QByteArray third;
+    bool operator==(const Record &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Record &r)
+{
+    return out << '{' << r.status.toStdString() << " | " << r.source.toStdString() << " | " << r.third.toStdString()
+               << '}';
+}
+
+std::vector<Record> NullRecords(const QByteArray &output)
+{
+    QList<QByteArray> fields = output.split('\0');
+    EXPECT_TRUE(fields.takeLast().isEmpty()) << "the last field is not NUL-ended";
+    EXPECT_EQ(fields.size() % 3, 0) << "not three fields a record";
+    std::vector<Record> records;
+    for (qsizetype i = 0; i + 2 < fields.size(); i += 3)
+        records.push_back({fields[i], fields[i + 1], fields[i + 2]});
+    return records;
+}
+
+// A JSON field's bytes: from "<key>_base64" when it is there, else the text.
+QByteArray JsonBytes(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue encoded = object.value(key + QStringLiteral("_base64"));
+    return encoded.isString() ? QByteArray::fromBase64(encoded.toString().toLatin1()) : object.value(key).toString().toUtf8();
+}
+
+QList<QByteArray> JsonByteList(const QJsonObject &object, const QString &key)
+{
+    const QJsonArray encoded = object.value(key + QStringLiteral("_base64")).toArray();
+    const QJsonArray texts = object.value(key).toArray();
+    QList<QByteArray> list;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        list.append(encoded.isEmpty() ? texts[i].toString().toUtf8() : QByteArray::fromBase64(encoded[i].toString().toLatin1()));
+    return list;
+}
+
+std::vector<QJsonObject> JsonLines(const QByteArray &output)
+{
+    std::vector<QJsonObject> objects;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        EXPECT_TRUE(document.isObject()) << error.errorString().toStdString() << ": " << line.constData();
+        objects.push_back(document.object());
+    }
+    return objects;
+}
+
+std::vector<Record> JsonRecords(const QByteArray &output)
+{
+    std::vector<Record> records;
+    for (const QJsonObject &object : JsonLines(output)) {
+        const QByteArray status = object.value(QStringLiteral("status")).toString().toUtf8();
+        const bool done = status == "OK" || status == "PLAN";
+        records.push_back({status, JsonBytes(object, QStringLiteral("source")),
+                           done ? JsonBytes(object, QStringLiteral("output")) : JsonBytes(object, QStringLiteral("reason"))});
+    }
+    return records;
+}
+
+// The records of a run in either machine format, by their source.
+std::map<QByteArray, Record> BySource(const std::vector<Record> &records)
+{
+    std::map<QByteArray, Record> map;
+    for (const Record &record : records)
+        EXPECT_TRUE(map.emplace(record.source, record).second) << "two records for " << record.source.constData();
+    return map;
+}
+
+std::vector<std::string> Batch(std::vector<std::string> more)
+{
+    std::vector<std::string> arguments{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=7"}; // FLAC
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+bool IsFlac(const fs::path &file)
+{
+    return ReadFile(file).startsWith("fLaC");
+}
+
+class BatchScripting : public ::testing::Test
+{
+protected:
+    void SetUp() override { testsupport::MakeTone(m_tone / "tone.wav", 0.2); }
+
+    fs::path place(const fs::path &file)
+    {
+        fs::create_directories(file.parent_path());
+        fs::copy_file(m_tone / "tone.wav", file);
+        return file;
+    }
+
+    // Every hostile name as a source in `folder`, with the output each gets beside it.
+    std::map<QByteArray, Record> placeHostileNames(const fs::path &folder, const char *status)
+    {
+        std::map<QByteArray, Record> expected;
+        for (const std::string &stem : HostileStems) {
+            const QByteArray source = PathBytes(place(folder / (stem + ".wav")));
+            expected[source] = {status, source, PathBytes(folder / (stem + ".flac"))};
+        }
+        return expected;
+    }
+
+    Folder m_tone;
+};
+
+// Every name comes through --null and --json whole, from a plan and from a
+// run, and a list of them read with --files-from names the same sources.
+TEST_F(BatchScripting, HostileNamesRoundTripThroughNullJsonAndFilesFrom)
+{
+    Folder root;
+    const auto planned = placeHostileNames(root.path(), "PLAN");
+    const auto sourcesBefore = Checksums(root.path());
+    const std::pair<const char *, std::vector<Record> (*)(const QByteArray &)> formats[] = {
+        {"--null", NullRecords},
+        {"--json", JsonRecords},
+    };
+    for (const auto &[format, parse] : formats) {
+        SCOPED_TRACE(format);
+        const ChildResult plan = RunChild(BatchPath(), Batch({"--plan", format, root.path().native()}));
+        EXPECT_EQ(plan.exitCode, 0) << plan.standardError.constData();
+        EXPECT_EQ(BySource(parse(plan.standardOutput)), planned);
+        EXPECT_EQ(plan.standardError, QByteArray::number(qsizetype(planned.size())) + " planned, 0 refused\n");
+
+        const ChildResult run = RunChild(BatchPath(), Batch({format, root.path().native()}));
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.constData();
+        std::map<QByteArray, Record> converted = planned;
+        for (auto &[source, record] : converted) {
+            record.status = "OK";
+            EXPECT_TRUE(IsFlac(sorvane::PathFromBytes(record.third))) << record.third.constData();
+            fs::remove(sorvane::PathFromBytes(record.third));
+        }
+        EXPECT_EQ(BySource(parse(run.standardOutput)), converted);
+        EXPECT_TRUE(run.standardError.endsWith(" converted, 0 failed\n")) << run.standardError.constData();
+        EXPECT_EQ(Checksums(root.path()), sourcesBefore);
+    }
+
+    // A NUL-separated list of every source, and a line list from standard
+    // input: given in reverse, with empty entries, the sources come in list
+    // order, each relative one exactly as listed.
+    Folder lists;
+    std::string nulList(2, '\0');
+    for (auto it = planned.rbegin(); it != planned.rend(); ++it)
+        nulList += it->first.toStdString() + '\0';
+    WriteFile(lists / "nul", nulList);
+    const ChildResult fromNulList = RunChild(BatchPath(), Batch({"--plan", "--null", "--files-from", (lists / "nul").native()}));
+    EXPECT_EQ(fromNulList.exitCode, 0) << fromNulList.standardError.constData();
+    const std::vector<Record> nulRecords = NullRecords(fromNulList.standardOutput);
+    const auto inFolderOrder = NullRecords(RunChild(BatchPath(), Batch({"--plan", "--null", root.path().native()})).standardOutput);
+    EXPECT_EQ(nulRecords, inFolderOrder);
+
+    WriteFile(lists / "lines", "-leading dash.wav\n\n./tab\there.wav\n" + std::string(HostileStems[3]) + ".wav");
+    const ChildResult fromLines = RunChild(BatchPath(), Batch({"--plan", "--files-from", "-"}),
+                                           {.workingFolder = root.path(), .standardInput = lists / "lines"});
+    EXPECT_EQ(fromLines.exitCode, 0) << fromLines.standardError.constData();
+    const QByteArray cp932 = QByteArray::fromStdString(HostileStems[3]);
+    EXPECT_EQ(fromLines.standardOutput, "PLAN\t-leading dash.wav\t-leading dash.flac\n"
+                                        "PLAN\t./tab\there.wav\t./tab\there.flac\n"
+                                        "PLAN\t" + cp932 + ".wav\t" + cp932 + ".flac\n"
+                                        "3 planned, 0 refused\n");
+}
+
+// The plan names every output exactly as a run then writes it, refusals
+// included, and creates nothing; in each destination mode, with names that
+// collide inside the list and with files already there.
+TEST_F(BatchScripting, ARunWritesWhatThePlanSaid)
+{
+    struct Case
+    {
+        const char *title;
+        std::vector<std::string> mode; // "%" stands for the folder
+        std::vector<std::string> sources;
+        std::vector<std::string> outputs; // relative to the folder; empty: refused
+    };
+    const Case cases[] = {
+        {"beside, new names", {"--set", "C1_02=0"}, {"a.ogg", "a.wav", "b.flac", "b.wav"},
+         {"a.flac", Prefix + "a.flac", Prefix + "b.flac", ""}},
+        {"beside, overwriting", {"--set", "C1_02=1"}, {"a.ogg", "a.wav", "b.flac"}, {"a.flac", "a.flac", ""}},
+        {"into a folder", {"--set", "C1_02=2", "--set", "C1_03=%/out/new"}, {"a.ogg", "a.wav", "sub/a.wav"},
+         {"out/new/a.flac", "out/new/" + Prefix + "a.flac", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        Folder root;
+        for (const std::string &source : c.sources)
+            place(root / source);
+        const auto before = Checksums(root.path());
+        std::vector<std::string> arguments = c.mode;
+        for (std::string &argument : arguments)
+            if (const std::size_t at = argument.find('%'); at != std::string::npos)
+                argument.replace(at, 1, root.path().native());
+        arguments.insert(arguments.end(), {"--jobs", "2", "--null", root.path().native()});
+        arguments.insert(arguments.begin(), "--plan");
+        const ChildResult plan = RunChild(BatchPath(), Batch(arguments));
+        EXPECT_EQ(Checksums(root.path()), before);
+        EXPECT_FALSE(fs::exists(root / "out")) << "the plan made the destination folder";
+        arguments.erase(arguments.begin());
+        const ChildResult run = RunChild(BatchPath(), Batch(arguments));
+
+        const bool anyRefused = std::count(c.outputs.begin(), c.outputs.end(), "") > 0;
+        EXPECT_EQ(plan.exitCode, anyRefused ? 1 : 0);
+        EXPECT_EQ(run.exitCode, plan.exitCode);
+        std::vector<Record> planned = NullRecords(plan.standardOutput);
+        ASSERT_EQ(planned.size(), c.sources.size());
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            const bool refused = c.outputs[i].empty();
+            EXPECT_EQ(planned[i].status, refused ? "REFUSED" : "PLAN");
+            EXPECT_EQ(planned[i].source, PathBytes(root / c.sources[i]));
+            if (!refused) {
+                EXPECT_EQ(planned[i].third, PathBytes(root / c.outputs[i]));
+                EXPECT_TRUE(IsFlac(root / c.outputs[i])) << c.outputs[i];
+            }
+            planned[i].status = refused ? "FAILED" : "OK";
+        }
+        EXPECT_EQ(NullRecords(run.standardOutput), planned);
+    }
+}
+
+// One source to a decided output with the rules of a run: a taken name is
+// never overwritten where the mode does not overwrite, what a run refuses is
+// refused, and a conversion that goes through is dated and leaves no hidden file.
+TEST_F(BatchScripting, OutputConvertsOneSourceToTheDecidedNameOrRefuses)
+{
+    struct Case
+    {
+        const char *title;
+        std::vector<std::string> mode;
+        std::string output;   // relative to the folder
+        const char *existing; // content of a file already at the output, or nullptr
+        bool writeProtected;
+        QString refusal;      // empty: converted
+    };
+    const Case cases[] = {
+        {"beside, taken", {"--set", "C1_02=0"}, "taken.flac", "keep me", false, sorvane::OutputNameTakenReason},
+        {"into a folder, taken", {"--set", "C1_02=2", "--set", "C1_03=elsewhere"}, "out/taken.flac", "keep me", false,
+         sorvane::OutputNameTakenReason},
+        {"overwriting, write-protected", {"--set", "C1_02=1"}, "locked.flac", "keep me", true,
+         sorvane::OutputWriteProtectedReason},
+        {"overwriting, the source itself", {"--set", "C1_02=1"}, "./in/a.wav", nullptr, false,
+         sorvane::OutputIsSourceReason},
+        {"beside, free", {"--set", "C1_02=0"}, "in/a name of my own.flac", nullptr, false, {}},
+        {"overwriting", {"--set", "C1_02=1"}, "old.flac", "old", false, {}},
+        {"into a folder not there yet", {"--set", "C1_02=2", "--set", "C1_03=elsewhere"}, "new/deeper/a.flac", nullptr,
+         false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        Folder root;
+        const fs::path source = place(root / "in" / "a.wav");
+        const auto sourceTime = batchsupport::FileTime(std::chrono::sys_days{std::chrono::May / 4 / 2019},
+                                                       std::chrono::hours(7) + std::chrono::milliseconds(1234));
+        fs::last_write_time(source, sourceTime);
+        const fs::path output = root / c.output;
+        if (c.existing) {
+            fs::create_directories(output.parent_path());
+            WriteFile(output, c.existing);
+            if (c.writeProtected)
+                fs::permissions(output, fs::perms::owner_read);
+        }
+        const auto before = Checksums(root.path());
+        std::vector<std::string> arguments = c.mode;
+        arguments.insert(arguments.end(), {"--output", c.output, "--", "in/a.wav"});
+        const ChildResult run = RunChild(BatchPath(), Batch(arguments), {.workingFolder = root.path()});
+
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(run.exitCode, 0) << run.standardOutput.constData();
+            EXPECT_EQ(run.standardOutput, "OK\tin/a.wav\t" + QByteArray::fromStdString(c.output) + "\n1 converted, 0 failed\n");
+            EXPECT_TRUE(IsFlac(output));
+            EXPECT_EQ(fs::last_write_time(output), sourceTime);
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.standardOutput, "FAILED\tin/a.wav\t" + c.refusal.toUtf8() + "\n0 converted, 1 failed\n");
+            EXPECT_EQ(Checksums(root.path()), before);
+        }
+        EXPECT_EQ(ReadFile(source), ReadFile(m_tone / "tone.wav"));
+        for (const auto &entry : fs::recursive_directory_iterator(root.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".sorvane-")) << entry.path();
+        EXPECT_FALSE(fs::exists(root / "elsewhere")) << "the chosen folder is not the decided output's";
+    }
+}
+
+// The dry run's argument lists, quoted for sh and piped into it as a script,
+// and taken from JSON and started as they are, convert every hostile name,
+// relative ones that look like options included. Long names make the script
+// longer than the shell reads at once, so a converter reading its standard
+// input would swallow lines.
+TEST_F(BatchScripting, DryRunCommandsRunAsTheyAre)
+{
+    Folder root;
+    std::vector<std::string> arguments = Batch({"--dry-run", "--"});
+    std::vector<fs::path> outputs;
+    std::vector<std::string> stems = HostileStems;
+    for (int i = 10; i < 26; ++i)
+        stems.push_back("long " + std::to_string(i) + ' ' + std::string(240, 'x'));
+    for (const std::string &stem : stems) {
+        place(root / (stem + ".wav"));
+        arguments.push_back(stem + ".wav");
+        outputs.push_back(root / (stem + ".flac"));
+    }
+    const auto before = Checksums(root.path());
+    const auto expectConverted = [&] {
+        for (const fs::path &output : outputs) {
+            EXPECT_TRUE(IsFlac(output)) << output;
+            fs::remove(output);
+        }
+        EXPECT_EQ(Checksums(root.path()), before);
+    };
+
+    std::vector<std::string> shell = arguments;
+    shell.insert(shell.begin(), "--shell");
+    const ChildResult script = RunChild(BatchPath(), shell, {.workingFolder = root.path()});
+    ASSERT_EQ(script.exitCode, 0) << script.standardError.constData();
+    ASSERT_GT(script.standardOutput.size(), 9000);
+    WriteFile(m_tone / "script", script.standardOutput.toStdString());
+    const ChildResult sh = RunChild("/bin/sh", {}, {.workingFolder = root.path(), .standardInput = m_tone / "script"});
+    EXPECT_EQ(sh.exitCode, 0) << sh.standardError.constData();
+    expectConverted();
+
+    std::vector<std::string> json = arguments;
+    json.insert(json.begin(), "--json");
+    const ChildResult lines = RunChild(BatchPath(), json, {.workingFolder = root.path()});
+    ASSERT_EQ(lines.exitCode, 0) << lines.standardError.constData();
+    const std::vector<QJsonObject> objects = JsonLines(lines.standardOutput);
+    ASSERT_EQ(objects.size(), outputs.size());
+    const fs::path converter = sorvane::PathFromQt(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    for (const QJsonObject &object : objects) {
+        const QList<QByteArray> command = JsonByteList(object, QStringLiteral("command"));
+        ASSERT_GT(command.size(), 1);
+        EXPECT_EQ(command.front(), "ffmpeg");
+        std::vector<std::string> converterArguments;
+        for (qsizetype i = 1; i < command.size(); ++i)
+            converterArguments.push_back(command[i].toStdString());
+        const ChildResult converted = RunChild(converter, converterArguments, {.workingFolder = root.path()});
+        EXPECT_EQ(converted.exitCode, 0) << converted.standardError.constData();
+    }
+    expectConverted();
+}
+
+} // namespace
