@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-ipafont-gothic
   xvfb xauth xdotool
   help2man librsvg2-bin file lintian desktop-file-utils appstream
+  parallel rsync
 )
 
 ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
