@@ -135,7 +135,7 @@ QString BatchUsage()
         "                    it would be refused; convert and create nothing\n"
         "  --output PATH     convert the one source to exactly PATH (a name from --plan), with\n"
         "                    every rule of a run: a taken name is refused in the modes that\n"
-        "                    never overwrite, and in folder mode PATH's folder is made\n"
+        "                    never overwrite; in the folder modes (2, 3) PATH's folders are made\n"
         "  --dry-run         print each converter command line; convert nothing (the lines\n"
         "                    are for reading: names are not quoted for a shell)\n"
         "  --shell           with --dry-run: print the converter's arguments quoted for a POSIX\n"

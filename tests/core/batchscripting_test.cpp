@@ -228,6 +228,8 @@ TEST_F(BatchScripting, ARunWritesWhatThePlanSaid)
         {"beside, overwriting", {"--set", "C1_02=1"}, {"a.ogg", "a.wav", "b.flac"}, {"a.flac", "a.flac", ""}},
         {"into a folder", {"--set", "C1_02=2", "--set", "C1_03=%/out/new"}, {"a.ogg", "a.wav", "sub/a.wav"},
          {"out/new/a.flac", "out/new/" + Prefix + "a.flac", ""}},
+        {"into a folder, keeping folders", {"--set", "C1_02=3", "--set", "C1_03=%/out"}, {"x/a.ogg", "x/a.wav", "y/a.wav"},
+         {"out/x/a.flac", "out/x/" + Prefix + "a.flac", "out/y/a.flac"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -291,6 +293,8 @@ TEST_F(BatchScripting, OutputConvertsOneSourceToTheDecidedNameOrRefuses)
         {"beside, free", {"--set", "C1_02=0"}, "in/a name of my own.flac", nullptr, false, {}},
         {"overwriting", {"--set", "C1_02=1"}, "old.flac", "old", false, {}},
         {"into a folder not there yet", {"--set", "C1_02=2", "--set", "C1_03=elsewhere"}, "new/deeper/a.flac", nullptr,
+         false, {}},
+        {"keeping folders, not there yet", {"--set", "C1_02=3", "--set", "C1_03=elsewhere"}, "tree/deeper/a.flac", nullptr,
          false, {}},
     };
     for (const Case &c : cases) {
