@@ -264,17 +264,21 @@ TEST(PlanBatch, TakenNamesAreDecidedByTheFileNotItsSpelling)
     EXPECT_EQ(plan[2].refusal, OutputNameTakenReason);
 }
 
-TEST(PrepareDestinationFolder, MakesTheFolderOnlyInFolderMode)
+TEST(PrepareDestinationFolder, MakesTheFolderOnlyInFolderModes)
 {
     batchsupport::Folder dir;
     OptionSet options;
-    Choose(options, 2, Mp3Row, dir / "new" / "deeper");
-    PrepareDestinationFolder(options);
-    EXPECT_TRUE(fs::is_directory(dir / "new" / "deeper"));
-    PrepareDestinationFolder(options); // an existing folder is fine
+    for (const int mode : {2, FolderTreeMode}) {
+        SCOPED_TRACE(mode);
+        const fs::path folder = dir / std::to_string(mode) / "deeper";
+        Choose(options, mode, Mp3Row, folder);
+        PrepareDestinationFolder(options);
+        EXPECT_TRUE(fs::is_directory(folder));
+        PrepareDestinationFolder(options); // an existing folder is fine
 
-    options.C1_03.clear();
-    EXPECT_THROW(PrepareDestinationFolder(options), Failure);
+        options.C1_03.clear();
+        EXPECT_THROW(PrepareDestinationFolder(options), Failure);
+    }
     options.C1_02.setItemIndex(0);
     EXPECT_NO_THROW(PrepareDestinationFolder(options));
     options.C1_02.setItemIndex(-1);
