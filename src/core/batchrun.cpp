@@ -24,6 +24,23 @@ int ConversionsAtOnce(const OptionSet &options)
     return options.C4_C1 ? UsableProcessorCores() : 1;
 }
 
+namespace {
+
+// Each source's size in bytes; 0 for what has none.
+std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources)
+{
+    std::vector<qint64> sizes;
+    sizes.reserve(sources.size());
+    for (const fs::path &source : sources) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(source, error);
+        sizes.push_back(error ? 0 : qint64(size));
+    }
+    return sizes;
+}
+
+} // namespace
+
 QString EndReportDetails(const BatchReport &report)
 {
     QStringList lines;
@@ -65,13 +82,23 @@ std::vector<RunningConversion> BatchRun::running() const
     std::vector<RunningConversion> conversions;
     for (const RunningJob &running : m_running) {
         const ConversionJob &job = *running.job;
-        conversions.push_back({running.index, {m_sources[running.index], job.output(), job.partialPath()}});
+        conversions.push_back({running.index, {m_sources[running.index], job.output(), job.partialPath()},
+                               job.progress().fraction()});
     }
     return conversions;
 }
 
+std::optional<std::chrono::seconds> BatchRun::timeLeft() const
+{
+    if (!m_clock.isValid())
+        return std::nullopt;
+    return m_progress.timeLeft(std::chrono::milliseconds(m_clock.elapsed()));
+}
+
 void BatchRun::begin()
 {
+    m_clock.start();
+    m_progress = RunProgress(SourceSizes(m_sources));
     if (m_sources.empty()) {
         endWhenIdle();
         return;
@@ -153,6 +180,10 @@ void BatchRun::launch(int index, const fs::path &output)
     connect(started, &ConversionJob::finished, this, [this, started](const ConversionResult &result) {
         QMetaObject::invokeMethod(this, [this, started, result] { jobEnded(started, result); }, Qt::QueuedConnection);
     });
+    connect(started, &ConversionJob::progressed, this, [this, index, started] {
+        m_progress.update(index, started->progress());
+        Q_EMIT progressed();
+    });
     m_running.push_back({index, std::move(job), {FileKey(m_sources[index]), outputKey}});
     Q_EMIT sourceStarted(index);
     started->start();
@@ -189,7 +220,9 @@ void BatchRun::record(int index, const ConversionResult &result)
         m_report.failures.append(result);
         break;
     }
+    m_progress.end(index);
     Q_EMIT sourceEnded(index, result);
+    Q_EMIT progressed();
 }
 
 // An unexpected error: no further source is taken; the run ends once the
@@ -213,6 +246,11 @@ void BatchRun::endWhenIdle()
     if (m_ended || !m_running.empty() || m_next < m_sources.size())
         return;
     m_ended = true;
+    m_report.elapsed = std::chrono::milliseconds(m_clock.elapsed());
+    if (m_progress.fraction() < 1) {
+        m_progress.endAll(); // stopped early, or nothing to convert
+        Q_EMIT progressed();
+    }
     m_outputFolders.removeEmpty();
     Q_EMIT finished(m_report);
 }

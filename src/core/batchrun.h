@@ -2,11 +2,14 @@
 
 #include "conversionjob.h"
 #include "outputpath.h"
+#include "runprogress.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,6 +54,7 @@ struct RunningConversion
 {
     int index; // the source's place in the list
     CurrentItem item;
+    std::optional<double> fraction; // how far its converter is, when it can tell
 };
 
 struct BatchReport
@@ -63,6 +67,7 @@ struct BatchReport
     bool converterMissing = false;
     // Set when the run ended early on an unexpected error.
     QString generalError;
+    std::chrono::milliseconds elapsed{0}; // how long the run took
 };
 
 // The failed sources, one a line, each with its reason: for the details area
@@ -106,12 +111,19 @@ public:
 
     // The conversions in progress, in list order.
     std::vector<RunningConversion> running() const;
+    // How far the whole run is, from 0 to 1, never falling (see RunProgress).
+    double fraction() const { return m_progress.fraction(); }
+    // What is left at the run's pace so far; unknown at first.
+    std::optional<std::chrono::seconds> timeLeft() const;
 
 Q_SIGNALS:
     // The source's output is resolved and its converter is about to start.
     void sourceStarted(int index);
     // The source is done with: converted, failed, refused or stopped.
     void sourceEnded(int index, const sorvane::ConversionResult &result);
+    // fraction(), timeLeft() or a running conversion's fraction changed; the
+    // fraction is 1 before finished().
+    void progressed();
     void finished(const sorvane::BatchReport &report);
 
 private:
@@ -143,6 +155,8 @@ private:
     std::vector<RunningJob> m_running; // in list order
     std::set<std::filesystem::path> m_clearedFolders;
     BatchReport m_report;
+    RunProgress m_progress;
+    QElapsedTimer m_clock;
     OutputFolders m_outputFolders;
     bool m_ended = false;
 };
