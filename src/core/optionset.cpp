@@ -40,6 +40,18 @@ bool IntoChosenFolder(int destinationMode)
     return destinationMode == 2 || destinationMode == FolderTreeMode;
 }
 
+void CopyChoices(const OptionSet &from, OptionSet &to)
+{
+    to.position = from.position;
+    for (OptionList OptionSet::*list : {&OptionSet::C1_02, &OptionSet::C2_00, &OptionSet::C3_01, &OptionSet::C3_02,
+                                        &OptionSet::C3_03, &OptionSet::C3_04, &OptionSet::C3_05})
+        (to.*list).setItemIndex((from.*list).itemIndex());
+    to.C1_03 = from.C1_03;
+    to.C4_C1 = from.C4_C1;
+    to.C4_C5 = from.C4_C5;
+    to.C4_01 = from.C4_01;
+}
+
 int EffectiveRow(const OptionList &list)
 {
     return qMax(list.itemIndex(), 0);

@@ -50,6 +50,10 @@ inline constexpr int FolderTreeMode = 3;
 // (modes 2 and 3).
 bool IntoChosenFolder(int destinationMode);
 
+// Copies every value the settings file keeps (the chosen rows, not the rows)
+// from one set to another.
+void CopyChoices(const OptionSet &from, OptionSet &to);
+
 // The row a run reads from an audio list: no chosen row counts as row 0,
 // "keep what the source has".
 int EffectiveRow(const OptionList &list);

@@ -1,0 +1,407 @@
+#include "capabilities.h"
+
+#include "atomicfile.h"
+#include "batchrun.h"
+#include "commandline.h"
+#include "conversionjob.h"
+#include "outputpath.h"
+#include "pathtext.h"
+#include "platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sources a trial stands for when the result depends on the source, the most
+// common first: 44.1 kHz stereo, 8 kHz mono (speech), 48 kHz stereo (video).
+struct SourceShape
+{
+    int sampleRate;
+    int channels;
+};
+constexpr std::array<SourceShape, 3> SourceShapes{{{44100, 2}, {8000, 1}, {48000, 2}}};
+
+constexpr double ToneSeconds = 0.1;
+constexpr int CacheVersion = 1;
+
+// A short 440 Hz tone as a 16-bit PCM WAV file.
+QByteArray ToneWav(const SourceShape &shape)
+{
+    const int frames = int(shape.sampleRate * ToneSeconds);
+    QByteArray samples;
+    samples.reserve(frames * shape.channels * 2);
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto value = qint16(8000 * std::sin(2 * std::numbers::pi * 440 * frame / shape.sampleRate));
+        for (int channel = 0; channel < shape.channels; ++channel) {
+            char bytes[2];
+            qToLittleEndian(value, bytes);
+            samples.append(bytes, 2);
+        }
+    }
+    const auto le32 = [](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        return QByteArray(bytes, 4);
+    };
+    const auto le16 = [](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        return QByteArray(bytes, 2);
+    };
+    const quint16 blockAlign = quint16(shape.channels * 2);
+    return "RIFF" + le32(quint32(36 + samples.size())) + "WAVE" + "fmt " + le32(16) + le16(1)
+        + le16(quint16(shape.channels)) + le32(quint32(shape.sampleRate)) + le32(quint32(shape.sampleRate) * blockAlign)
+        + le16(blockAlign) + le16(16) + "data" + le32(quint32(samples.size())) + samples;
+}
+
+} // namespace
+
+struct FormatCapabilities::Trial
+{
+    int row;
+    std::unique_ptr<QProcess> process;
+    ErrorTail errors;
+    fs::path output;
+    QList<NamedFile> files;
+    bool timedOut = false;
+};
+
+QString FormatCacheFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/sorvane-request/formats.json");
+}
+
+QString UnavailableFormatHint(const QString &reason)
+{
+    return QStringLiteral(" 変換できません: ") + reason;
+}
+
+QString UnavailableFormatMessage(const OptionList &formats, int row, const QString &reason)
+{
+    return QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3")
+        .arg(formats.columnText(row, 0), formats.columnText(row, 1), reason);
+}
+
+FormatCapabilities::FormatCapabilities(QString converter, QString cacheFile, int trialsAtOnce, QObject *parent)
+    : QObject(parent)
+    , m_converter(std::move(converter))
+    , m_cacheFile(std::move(cacheFile))
+    , m_trialsAtOnce(std::max(trialsAtOnce, 1))
+    , m_rows(std::size_t(m_options.C3_01.rowCount()))
+{
+    loadCache();
+}
+
+FormatCapabilities::~FormatCapabilities()
+{
+    // The converters end before their folder goes.
+    for (const auto &trial : m_running)
+        trial->process->disconnect(this);
+    for (const auto &process : m_stopping)
+        process->disconnect(this);
+    m_running.clear();
+    m_stopping.clear();
+    m_folder.reset();
+    saveCache();
+}
+
+int FormatCapabilities::DefaultTrialsAtOnce()
+{
+    return std::max(2, UsableProcessorCores());
+}
+
+void FormatCapabilities::follow(const OptionSet &options)
+{
+    CopyChoices(options, m_options);
+    useConverterIdentity();
+    for (int row = 0; row < int(m_rows.size()); ++row)
+        followRow(row);
+    launchTrials();
+}
+
+void FormatCapabilities::follow(const OptionSet &options, int row)
+{
+    CopyChoices(options, m_options);
+    useConverterIdentity();
+    if (row >= 0 && row < int(m_rows.size()))
+        followRow(row);
+    launchTrials();
+}
+
+void FormatCapabilities::hurry(int row)
+{
+    m_hurried = row;
+}
+
+FormatVerdict FormatCapabilities::verdict(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[row].verdict : FormatVerdict{FormatState::Unknown, {}};
+}
+
+bool FormatCapabilities::pending() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Row &row) {
+        return !row.key.isEmpty() && row.verdict.state == FormatState::Pending;
+    });
+}
+
+void FormatCapabilities::followRow(int row)
+{
+    const QString key = trialKey(row);
+    Row &state = m_rows[row];
+    if (key == state.key)
+        return;
+    dropTrial(row);
+    state = {key, {}, 0, {}};
+    if (m_converter.isEmpty()) {
+        decide(row, {FormatState::Unknown, {}});
+        return;
+    }
+    const auto cached = m_cache.constFind(key.section(u'\n', 1));
+    if (cached != m_cache.constEnd()) {
+        decide(row, *cached);
+        return;
+    }
+    m_queue.push_back(row);
+    Q_EMIT verdictChanged(row);
+}
+
+// The converter and the argument list of the row's trial, with placeholder paths.
+QString FormatCapabilities::trialKey(int row)
+{
+    m_options.C3_01.setItemIndex(row);
+    const std::string extension = OutputExtension(m_options).value_or(".wav");
+    return m_identity + u'\n' + QString::fromUtf8(BuildCommandLine(m_options, "source.wav", "output" + extension).text());
+}
+
+// Whether the row's result depends on the source: it keeps the source's
+// format, sample rate or channels.
+bool FormatCapabilities::keepsSourceShape(int row) const
+{
+    return row == 0 || EffectiveRow(m_options.C3_03) == 0 || EffectiveRow(m_options.C3_04) == 0;
+}
+
+void FormatCapabilities::decide(int row, FormatVerdict verdict)
+{
+    m_rows[row].verdict = std::move(verdict);
+    Q_EMIT verdictChanged(row);
+}
+
+void FormatCapabilities::launchTrials()
+{
+    while (m_running.size() < std::size_t(m_trialsAtOnce) && !m_queue.empty()) {
+        auto next = std::find(m_queue.begin(), m_queue.end(), m_hurried);
+        if (next == m_queue.end())
+            next = m_queue.begin();
+        const int row = *next;
+        m_queue.erase(next);
+        startTrial(row);
+    }
+}
+
+void FormatCapabilities::startTrial(int row)
+{
+    const fs::path source = sourceFile(m_rows[row].nextShape);
+    if (source.empty()) {
+        decide(row, {FormatState::Unknown, TrialFolderReason});
+        return;
+    }
+    auto trial = std::make_unique<Trial>();
+    Trial *t = trial.get();
+    t->row = row;
+    m_options.C3_01.setItemIndex(row);
+    t->output = source.parent_path() / ("trial-" + std::to_string(++m_trialsStarted) + OutputExtension(m_options).value_or(".wav"));
+    // A reason speaks of the kind of file, not of the trial's own files.
+    t->files = {{QtPath(source), QStringLiteral("*.wav")}, {QtPath(t->output), u'*' + QtPath(t->output.extension())}};
+    t->process = std::make_unique<QProcess>();
+    QProcess *process = t->process.get();
+    PrepareConverterProcess(*process, m_converter, BuildCommandLine(m_options, source, t->output));
+    EndWithThisProgram(*process);
+    connect(process, &QProcess::readyReadStandardError, this, [t] { t->errors.append(t->process->readAllStandardError()); });
+    connect(process, &QProcess::finished, this, [this, t] { trialEnded(t); });
+    connect(process, &QProcess::errorOccurred, this, [this, t](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            trialEnded(t);
+    });
+    QTimer::singleShot(TrialTimeLimit, process, [t] {
+        t->timedOut = true;
+        t->process->kill();
+    });
+    m_running.push_back(std::move(trial));
+    process->start();
+}
+
+void FormatCapabilities::trialEnded(Trial *t)
+{
+    QProcess &process = *t->process;
+    t->errors.append(process.readAllStandardError());
+    const bool started = process.error() != QProcess::FailedToStart;
+    const bool normalEnd = started && process.exitStatus() == QProcess::NormalExit && !t->timedOut;
+    const bool wrote = normalEnd && process.exitCode() == 0 && IsRegularFile(t->output);
+    Row &row = m_rows[t->row];
+    FormatVerdict verdict;
+    if (wrote) {
+        verdict = {FormatState::Available, {}};
+    } else if (normalEnd) {
+        if (row.firstReason.isEmpty()) {
+            const QString reason = ConverterReason(t->errors.lines(), t->files);
+            row.firstReason = !reason.isEmpty()    ? reason
+                : process.exitCode() != 0 ? ConverterErrorReason.arg(process.exitCode())
+                                          : NoOutputReason;
+        }
+        verdict = {FormatState::Unavailable, row.firstReason};
+    } else {
+        verdict = {FormatState::Unknown, !started ? ConverterNotStartedReason + QStringLiteral(": ") + process.errorString()
+                       : t->timedOut           ? ConverterHungReason
+                                               : ConverterCrashedReason};
+    }
+    const int rowIndex = t->row;
+    std::error_code ignored;
+    fs::remove(t->output, ignored);
+    const auto running = std::find_if(m_running.begin(), m_running.end(), [t](const auto &r) { return r.get() == t; });
+    t->process->disconnect(this);
+    t->process.release()->deleteLater(); // its signal is still being delivered
+    m_running.erase(running);
+
+    if (verdict.state == FormatState::Unavailable && keepsSourceShape(rowIndex)
+        && ++row.nextShape < int(SourceShapes.size())) {
+        m_queue.push_back(rowIndex);
+    } else {
+        if (verdict.state != FormatState::Unknown) {
+            const QString text = row.key.section(u'\n', 1);
+            if (!m_cache.contains(text))
+                m_cacheOrder.append(text);
+            m_cache.insert(text, verdict);
+            m_cacheChanged = true;
+        }
+        decide(rowIndex, verdict);
+    }
+    launchTrials();
+    if (m_running.empty() && m_queue.empty()) {
+        saveCache();
+        Q_EMIT allDecided();
+    }
+}
+
+// Stops the row's trial, if one runs, and takes it off the queue.
+void FormatCapabilities::dropTrial(int row)
+{
+    m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), row), m_queue.end());
+    const auto running = std::find_if(m_running.begin(), m_running.end(), [row](const auto &r) { return r->row == row; });
+    if (running == m_running.end())
+        return;
+    QProcess *process = (*running)->process.get();
+    process->disconnect(this);
+    const fs::path output = (*running)->output;
+    connect(process, &QProcess::finished, this, [this, process, output] {
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        forgetStopping(process);
+    });
+    process->kill();
+    m_stopping.push_back(std::move((*running)->process));
+    m_running.erase(running);
+}
+
+void FormatCapabilities::forgetStopping(QProcess *process)
+{
+    const auto stopping = std::find_if(m_stopping.begin(), m_stopping.end(), [process](const auto &p) { return p.get() == process; });
+    process->disconnect(this);
+    stopping->release()->deleteLater(); // its signal is still being delivered
+    m_stopping.erase(stopping);
+}
+
+// The short source of the given shape in the private folder, written when
+// first needed; empty when the folder cannot be had.
+fs::path FormatCapabilities::sourceFile(int shape)
+{
+    if (!m_folder)
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sorvane-trials-XXXXXX"));
+    if (!m_folder->isValid())
+        return {};
+    const SourceShape &s = SourceShapes[shape];
+    const fs::path file = PathFromQt(m_folder->path()) / ("source-" + std::to_string(s.sampleRate) + '-' + std::to_string(s.channels) + ".wav");
+    if (!IsRegularFile(file) && !ReplaceFileAtomically(QtPath(file), ToneWav(s)))
+        return {};
+    return file;
+}
+
+// The converter's path, size and modification time.
+QString FormatCapabilities::converterIdentity() const
+{
+    std::error_code ignored;
+    const fs::path path = PathFromQt(m_converter);
+    return QStringLiteral("%1 %2 %3")
+        .arg(m_converter)
+        .arg(fs::file_size(path, ignored))
+        .arg(fs::last_write_time(path, ignored).time_since_epoch().count());
+}
+
+void FormatCapabilities::useConverterIdentity()
+{
+    const QString identity = converterIdentity();
+    if (identity == m_identity)
+        return;
+    m_identity = identity;
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_cacheChanged = true;
+}
+
+// The verdicts kept for this very converter; anything else in the file is ignored.
+void FormatCapabilities::loadCache()
+{
+    m_identity = converterIdentity();
+    QFile file(m_cacheFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    if (root.value(u"version").toInt() != CacheVersion || root.value(u"converter").toString() != m_identity)
+        return;
+    for (const QJsonValue &entry : root.value(u"verdicts").toArray()) {
+        const QJsonObject verdict = entry.toObject();
+        const QString trial = verdict.value(u"trial").toString();
+        const FormatState state = verdict.value(u"available").toBool() ? FormatState::Available : FormatState::Unavailable;
+        if (!m_cache.contains(trial))
+            m_cacheOrder.append(trial);
+        m_cache.insert(trial, {state, verdict.value(u"reason").toString()});
+    }
+}
+
+// Writes the newest verdicts, when there are new ones, replacing the file whole.
+void FormatCapabilities::saveCache()
+{
+    if (!m_cacheChanged || m_converter.isEmpty())
+        return;
+    QJsonArray verdicts;
+    for (qsizetype i = std::max<qsizetype>(0, m_cacheOrder.size() - CachedVerdictLimit); i < m_cacheOrder.size(); ++i) {
+        const FormatVerdict &verdict = m_cache[m_cacheOrder[i]];
+        verdicts.append(QJsonObject{{"trial", m_cacheOrder[i]},
+                                    {"available", verdict.state == FormatState::Available},
+                                    {"reason", verdict.reason}});
+    }
+    const QJsonObject root{{"version", CacheVersion}, {"converter", m_identity}, {"verdicts", verdicts}};
+    QDir().mkpath(QFileInfo(m_cacheFile).path());
+    if (ReplaceFileAtomically(m_cacheFile, QJsonDocument(root).toJson(QJsonDocument::Compact)))
+        m_cacheChanged = false;
+}
+
+} // namespace sorvane
