@@ -173,7 +173,11 @@ TMainForm1::TMainForm1(const AppFiles &files, std::vector<std::filesystem::path>
     connectIntake();
 }
 
-TMainForm1::~TMainForm1() = default;
+TMainForm1::~TMainForm1()
+{
+    // The folder field loses the focus as it goes, after the options it would tidy.
+    disconnect(m_folder, nullptr, this, nullptr);
+}
 
 void TMainForm1::buildStrips()
 {
@@ -317,6 +321,7 @@ void TMainForm1::connectRules()
     connect(&m_options.C3_04, &OptionList::changed, this, &TMainForm1::C3_04Change);
     connect(&m_options.C3_05, &OptionList::changed, this, &TMainForm1::C3_05Change);
     connect(m_folder, &FolderField::changed, this, &TMainForm1::C1_03Change);
+    connect(m_folder, &FolderField::settled, this, &TMainForm1::settleFolder);
     connect(m_multithread, &QCheckBox::toggled, this, [this](bool on) { m_options.C4_C1 = on; });
     connect(m_rangeOn, &QCheckBox::toggled, this, [this](bool on) {
         m_options.C4_C5 = on;
@@ -336,6 +341,7 @@ void TMainForm1::showOptions()
 
     C1_02Change();
     C1_03Change();
+    settleFolder();
     C3_01Change();
     C3_02Change();
     C3_03Change();
@@ -358,12 +364,18 @@ void TMainForm1::C1_02Change()
     m_folderLabel->setEnabled(enabled);
 }
 
+// The folder follows the text as it is typed, without its trailing
+// separators; the field itself loses them only once the user is done with it
+// (settleFolder), so that a typed "/" stays to be typed after.
 void TMainForm1::C1_03Change()
 {
-    m_options.C1_03 = CleanFolderPath(FolderFromField(m_folder->getPath(), m_options.C1_03));
-    const QString shown = DisplayPath(m_options.C1_03);
-    m_folder->setPath(shown);
-    m_folder->setToolTip(shown);
+    m_options.C1_03 = FolderFromField(m_folder->getPath(), m_options.C1_03);
+    m_folder->setToolTip(DisplayPath(m_options.C1_03));
+}
+
+void TMainForm1::settleFolder()
+{
+    m_folder->setPath(DisplayPath(m_options.C1_03));
 }
 
 void TMainForm1::listCue(OptionListBox *box)

@@ -94,6 +94,7 @@ private:
     void chainTabOrder();
     void connectRules();
     void connectIntake();
+    void settleFolder();
     void listCue(OptionListBox *box);
     void runChangeHandler(OptionList &list);
 

@@ -30,7 +30,8 @@ std::filesystem::path CleanFolderPath(const std::filesystem::path &folder)
 
 std::filesystem::path FolderFromField(const QString &fieldText, const std::filesystem::path &current)
 {
-    return fieldText == DisplayPath(current) ? current : PathFromQt(fieldText);
+    const std::filesystem::path typed = CleanFolderPath(PathFromQt(fieldText));
+    return DisplayPath(typed) == DisplayPath(current) ? current : typed;
 }
 
 std::optional<int> ParseNumberField(const QString &text)

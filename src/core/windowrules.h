@@ -22,9 +22,10 @@ quint32 TimeCueColour(int value);
 // The folder field's clean-up: every trailing separator goes, but a path that
 // is only the root keeps it.
 std::filesystem::path CleanFolderPath(const std::filesystem::path &folder);
-// The destination folder once its field holds `fieldText`. The field shows
-// the folder decoded for reading; while it still shows `current` that way,
-// the folder stays `current`'s own bytes (a name that is not UTF-8 included).
+// The destination folder once its field holds `fieldText`: the text without
+// its trailing separators (CleanFolderPath). The field shows the folder
+// decoded for reading; while that text still shows `current` that way, the
+// folder stays `current`'s own bytes (a name that is not UTF-8 included).
 std::filesystem::path FolderFromField(const QString &fieldText, const std::filesystem::path &current);
 // A number field's text as a whole number, or nothing when it is none.
 std::optional<int> ParseNumberField(const QString &text);

@@ -32,6 +32,7 @@ FolderField::FolderField(QWidget *parent)
     layout->addWidget(m_browse);
     setFocusProxy(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, &FolderField::changed);
+    connect(m_edit, &QLineEdit::editingFinished, this, &FolderField::settled);
     connect(m_browse, &QToolButton::clicked, this, &FolderField::browse);
 }
 
@@ -49,8 +50,10 @@ void FolderField::setPath(const QString &path)
 void FolderField::browse()
 {
     const QString chosen = QFileDialog::getExistingDirectory(this, QString(), getPath());
-    if (!chosen.isEmpty())
-        setPath(chosen);
+    if (chosen.isEmpty())
+        return;
+    setPath(chosen);
+    Q_EMIT settled();
 }
 
 } // namespace sorvane

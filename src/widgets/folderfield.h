@@ -23,6 +23,9 @@ public:
 Q_SIGNALS:
     // Any change of the text: typing, the picker or the program.
     void changed();
+    // The user is done with the text: the field lost the focus, Return was
+    // pressed, or the picker set it.
+    void settled();
 
 private:
     void browse();

@@ -4,20 +4,25 @@
 #include "hintstyle.h"
 #include "optionlistbox.h"
 #include "ovalbutton.h"
+#include "pathtext.h"
 #include "shadowlabel.h"
 #include "spinfield.h"
 #include "uifont.h"
 #include "verticallabel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace sorvane;
@@ -319,23 +324,81 @@ TEST_F(MainWindowTest, FieldsKeepTypedValuesUntilTheFocusLeaves)
     }
 }
 
-TEST_F(MainWindowTest, FolderFieldDropsTrailingSeparators)
+// A path typed into the folder field keeps every "/" while it is typed; the
+// folder (what a run and the settings file take) and the hint never end in
+// one, and the field loses its trailing ones once the user is done with it.
+TEST_F(MainWindowTest, FolderFieldTakesTypedPathsAndDropsTrailingSeparators)
 {
+    window.show();
+    window.options().C1_02.setItemIndex(2); // into the chosen folder: the field is enabled
+    window.showOptions();
     auto *folder = control<FolderField>(QStringLiteral("C1_03"));
+    QLineEdit *edit = folder->edit();
     const struct { const char *typed, *path; } cases[] = {
-        {"/music/", "/music"}, {"/music///", "/music"}, {"/", "/"}, {"/音楽/出力/", "/音楽/出力"}, {"", ""},
+        {"/music/out", "/music/out"}, {"/music/", "/music"}, {"/music///", "/music"},
+        {"/", "/"},                   {"/音楽/出力/", "/音楽/出力"}, {"", ""},
     };
     for (const auto &c : cases) {
-        folder->setPath(QString::fromUtf8(c.typed));
-        EXPECT_EQ(folder->getPath(), QString::fromUtf8(c.path)) << c.typed;
-        EXPECT_EQ(folder->toolTip(), QString::fromUtf8(c.path)) << c.typed;
+        edit->clear();
+        edit->setFocus();
+        const QString typed = QString::fromUtf8(c.typed);
+        for (const QChar character : typed) {
+            if (character.unicode() < 0x80)
+                QTest::keyClicks(edit, character);
+            else
+                edit->insert(character); // what typing does; QTest has keys for ASCII only
+            EXPECT_EQ(folder->toolTip(), DisplayPath(window.options().C1_03));
+        }
+        EXPECT_EQ(folder->getPath(), typed) << "every character stays while typing";
         EXPECT_EQ(window.options().C1_03, c.path) << c.typed;
+        EXPECT_EQ(folder->toolTip(), QString::fromUtf8(c.path)) << c.typed;
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(folder->getPath(), QString::fromUtf8(c.path)) << c.typed;
     }
-    // Typing a separator at the end: it goes at once.
-    folder->setPath(QStringLiteral("/music"));
-    folder->edit()->end(false);
-    QTest::keyClick(folder->edit(), '/');
-    EXPECT_EQ(folder->getPath(), QStringLiteral("/music"));
+
+    // Leaving the field tidies it too.
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("/out/"));
+    control(QStringLiteral("C2_00"))->setFocus();
+    EXPECT_EQ(folder->getPath(), QStringLiteral("/out"));
+
+    // A folder whose name is not UTF-8 keeps its bytes when a "/" is typed after it.
+    window.options().C1_03 = "/\x89\xb9\x8a\x79";
+    window.showOptions();
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, '/');
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(window.options().C1_03, "/\x89\xb9\x8a\x79");
+}
+
+// The folder picker opens at the field's path and sets the field to the chosen folder.
+TEST_F(MainWindowTest, FolderPickerSetsTheField)
+{
+    QTemporaryDir music;
+    const QString chosen = music.path() + QStringLiteral("/出力");
+    QDir().mkpath(chosen);
+    window.show();
+    window.options().C1_02.setItemIndex(2);
+    window.showOptions();
+    auto *folder = control<FolderField>(QStringLiteral("C1_03"));
+    folder->setPath(music.path() + u'/');
+    QString openedAt;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            openedAt = dialog->directory().absolutePath();
+            dialog->setDirectory(chosen + u'/');
+            QMetaObject::invokeMethod(dialog, &QDialog::accept);
+        }
+    });
+    answer.start(20);
+    QTest::mouseClick(folder->findChild<QToolButton *>(), Qt::LeftButton);
+    EXPECT_EQ(openedAt, music.path());
+    EXPECT_EQ(folder->getPath(), chosen);
+    EXPECT_EQ(folder->toolTip(), chosen);
+    EXPECT_EQ(window.options().C1_03, PathFromQt(chosen));
 }
 
 TEST_F(MainWindowTest, RangeCheckBoxEnablesTheSixFields)
