@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libgtest-dev
   ffmpeg
   fonts-ipafont-gothic
-  xvfb xauth xdotool
+  xvfb xauth xdotool bsdutils
   help2man librsvg2-bin file lintian desktop-file-utils appstream
   parallel rsync
 )

@@ -77,6 +77,8 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.null = true;
         } else if (argument == "--json") {
             result.json = true;
+        } else if (argument == "--progress") {
+            result.progress = true;
         } else if (argument == "--help") {
             result.help = true;
         } else if (argument == "--version") {
@@ -147,6 +149,10 @@ QString BatchUsage()
         "                    not UTF-8 shows with U+FFFD and comes whole, in base64, in a\n"
         "                    second field named with _base64 after it (command_base64 holds\n"
         "                    every argument); the summary goes to standard error\n"
+        "  --progress        print how far the run is to standard error as plain lines when\n"
+        "                    it is no terminal (on a terminal one status line is redrawn in\n"
+        "                    place anyway: sources done, percentage, time left, the source\n"
+        "                    being converted; it is erased before every other line)\n"
         "  --help            show this text\n"
         "  --version         show the version\n"
         "\n"

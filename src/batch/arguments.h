@@ -21,6 +21,7 @@ struct BatchArguments
     bool shell = false;                         // --shell: dry-run lines quoted for sh
     bool null = false;                          // --null: NUL-ended fields and --files-from entries
     bool json = false;                          // --json: one JSON object a line
+    bool progress = false;                      // --progress: progress lines on a standard error that is no terminal
     std::vector<std::filesystem::path> filesFrom; // --files-from FILE, "-" for standard input
     std::optional<std::filesystem::path> output;  // --output PATH: the one source's decided output
     bool help = false;

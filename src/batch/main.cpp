@@ -15,6 +15,7 @@
 #include "settings.h"
 #include "sourceintake.h"
 #include "sourcelist.h"
+#include "statusline.h"
 
 #include <QCoreApplication>
 
@@ -166,9 +167,11 @@ int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sou
 
 // Converts the sources; with `output`, the one source to exactly that file.
 int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce,
-            const std::optional<std::filesystem::path> &output, const RecordPrinter &printer)
+            const std::optional<std::filesystem::path> &output, const RecordPrinter &printer,
+            StatusLine::Mode statusMode)
 {
     BatchRun run(options, sources, conversionsAtOnce);
+    StatusLine statusLine(run, int(sources.size()), statusMode);
     if (output)
         run.useDecidedOutputs({*output});
     bool interrupted = false;
@@ -179,10 +182,11 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
     ResultsInListOrder inOrder;
     QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
         for (const auto &due : inOrder.take(index, result))
-            printer.result(due.second);
+            statusLine.aside([&] { printer.result(due.second); });
     });
     int status = AllConverted;
     QObject::connect(&run, &BatchRun::finished, [&](const BatchReport &report) {
+        statusLine.end();
         if (report.converterMissing)
             Print(stderr, ConverterNotFoundMessage().toUtf8() + '\n');
         if (!report.generalError.isEmpty())
@@ -243,6 +247,7 @@ int main(int argc, char **argv)
                                                   : *arguments.jobs;
     const int status = arguments.plan   ? Plan(options, sources.paths, printer)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, arguments.shell)
-                                        : Convert(options, sources.paths, conversionsAtOnce, arguments.output, printer);
+                                        : Convert(options, sources.paths, conversionsAtOnce, arguments.output, printer,
+                                                  StatusLine::ModeFor(stderr, arguments.progress));
     return status == AllConverted && sources.incomplete ? SomeFailed : status;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,6 +192,17 @@ void PathLock::release()
     m_handle = -1;
 }
 
+bool IsTerminal(std::FILE *stream)
+{
+    return ::isatty(::fileno(stream)) == 1;
+}
+
+int TerminalColumns(std::FILE *stream)
+{
+    struct winsize size = {};
+    return ::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 void EndWithThisProgram(QProcess &process)
 {
 #ifdef __linux__
@@ -216,6 +228,16 @@ std::size_t MaxPathBytes(const std::filesystem::path &)
 
 void EndWithThisProgram(QProcess &)
 {
+}
+
+bool IsTerminal(std::FILE *)
+{
+    return false;
+}
+
+int TerminalColumns(std::FILE *)
+{
+    return 0;
 }
 
 void OpenMissingStandardStreams()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -62,6 +63,11 @@ PathLock TryFileLock(const std::filesystem::path &file);
 // Makes the child end when this program ends, even when it is killed, so no
 // converter runs on unseen and no half-written file stays behind.
 void EndWithThisProgram(QProcess &process);
+
+// Whether the stream writes to a terminal, and how many columns wide that
+// terminal is (0 when it does not say).
+bool IsTerminal(std::FILE *stream);
+int TerminalColumns(std::FILE *stream);
 
 // Calls `handler` from the event loop each time the process is asked to end
 // (SIGINT, SIGTERM, or SIGHUP when its terminal goes away), instead of ending

@@ -235,14 +235,6 @@ TEST(ConverterProgress, TimeRangeComesFromTheOptions)
     EXPECT_EQ(range->length, 245);
 }
 
-// A converter that prints `lines` one after another, pausing between them,
-// then writes its output.
-QByteArray PrintingConverter(const QByteArray &lines)
-{
-    return "#!/bin/sh\nfor last; do :; done\nfor line in " + lines
-        + "; do printf \"$line\" >&2; sleep 0.05; done\necho data > \"$last\"\n";
-}
-
 struct JobCase
 {
     const char *name;
@@ -264,7 +256,7 @@ TEST_P(JobProgress, FollowsWhatTheConverterPrints)
     Folder dir;
     const fs::path source = dir / "a.wav";
     testsupport::WriteBytes(source, "RIFF");
-    testsupport::InstallFakeConverter(PrintingConverter(c.lines));
+    testsupport::InstallFakeConverter(testsupport::PrintingConverter(c.lines));
     OptionSet options;
     ConversionJob job(options, source, dir / "a.mp3", FindConverter());
     std::vector<std::optional<double>> seen;

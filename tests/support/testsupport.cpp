@@ -87,6 +87,12 @@ QByteArray HangingConverter(const fs::path &marker)
         + QByteArray::fromStdString(marker.native()) + "'\nexec sleep 60\n";
 }
 
+QByteArray PrintingConverter(const QByteArray &lines, double pause)
+{
+    return "#!/bin/sh\nfor last; do :; done\nfor line in " + lines + "; do printf \"$line\" >&2; sleep "
+        + QByteArray::number(pause) + "; done\necho data > \"$last\"\n";
+}
+
 void RemoveFakeConverter()
 {
     fs::remove(FakeConverterFolder() / "ffmpeg");

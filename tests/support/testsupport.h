@@ -37,5 +37,9 @@ void RemoveFakeConverter();
 // A fake converter that writes part of its output, then creates `marker`
 // (so a test knows it runs) and hangs.
 QByteArray HangingConverter(const fs::path &marker);
+// A fake converter that prints `lines` (shell words, each a printf format)
+// to standard error one after another, `pause` seconds apart, then writes
+// its output.
+QByteArray PrintingConverter(const QByteArray &lines, double pause = 0.05);
 
 } // namespace testsupport
