@@ -538,6 +538,7 @@ void TMainForm1::CButton10Click()
     m_run = std::make_unique<BatchRun>(m_options, m_intake.sources().paths(), ConversionsAtOnce(m_options));
     connect(m_run.get(), &BatchRun::sourceStarted, this, &TMainForm1::followEarliestConversion);
     connect(m_run.get(), &BatchRun::sourceEnded, this, &TMainForm1::followEarliestConversion);
+    connect(m_run.get(), &BatchRun::progressed, this, &TMainForm1::showRunProgress);
     connect(m_run.get(), &BatchRun::finished, this, &TMainForm1::runFinished);
     m_run->start();
 }
@@ -554,6 +555,12 @@ void TMainForm1::followEarliestConversion()
     m_progress->setPosition(earliest.index);
     m_progress->setNames(NamesLine(earliest.item.SourcePath, earliest.item.OutputPath));
     m_progress->setPollPaths(earliest.item.SourcePath, earliest.item.PartialPath);
+}
+
+// The progress window's hint: every running conversion and the run's time left.
+void TMainForm1::showRunProgress()
+{
+    m_progress->setToolTip(ProgressHint(m_run->running(), m_run->fraction(), m_run->timeLeft()));
 }
 
 void TMainForm1::stopRequested()

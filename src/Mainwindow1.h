@@ -112,6 +112,7 @@ private:
     void CButton12Click();
     void CButton13Click();
     void followEarliestConversion();
+    void showRunProgress();
     void stopRequested();
     void runFinished(const BatchReport &report);
 

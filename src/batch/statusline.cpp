@@ -4,8 +4,6 @@
 #include "pathtext.h"
 #include "platform.h"
 
-#include <cmath>
-
 using namespace sorvane;
 
 namespace {
@@ -132,7 +130,7 @@ void StatusLine::erase()
 // "3/10 42%": the sources done and the run's whole percentage.
 QString StatusLine::doneText() const
 {
-    return QStringLiteral("%1/%2 %3%").arg(m_done).arg(m_total).arg(int(std::floor(m_run.fraction() * 100)));
+    return QStringLiteral("%1/%2 %3%").arg(m_done).arg(m_total).arg(WholePercent(m_run.fraction()));
 }
 
 // " 1:23 left", once the run can tell.

@@ -40,4 +40,34 @@ QString NamesLine(const std::filesystem::path &source, const std::filesystem::pa
     return DisplayPath(source.filename()) + QStringLiteral(" -> ") + DisplayPath(output.filename());
 }
 
+QString FractionText(std::optional<double> fraction)
+{
+    if (!fraction)
+        return QStringLiteral("-- %");
+    return QStringLiteral("%1 %").arg(WholePercent(*fraction));
+}
+
+QString TimeLeftText(std::optional<std::chrono::seconds> left)
+{
+    if (!left)
+        return QStringLiteral("残り時間 計算中");
+    const qint64 seconds = left->count();
+    if (seconds >= 3600)
+        return QStringLiteral("残り時間 約 %1 時間 %2 分").arg(seconds / 3600).arg(seconds / 60 % 60);
+    if (seconds >= 60)
+        return QStringLiteral("残り時間 約 %1 分 %2 秒").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("残り時間 約 %1 秒").arg(seconds);
+}
+
+QString ProgressHint(const std::vector<RunningConversion> &running, double runFraction,
+                     std::optional<std::chrono::seconds> left)
+{
+    QStringList lines;
+    for (const RunningConversion &conversion : running)
+        lines.append(u' ' + NamesLine(conversion.item.SourcePath, conversion.item.OutputPath) + QStringLiteral("  ")
+                     + FractionText(conversion.fraction));
+    lines.append(QStringLiteral(" 全体 ") + FractionText(runFraction) + QStringLiteral("  ") + TimeLeftText(left));
+    return lines.join(u'\n');
+}
+
 } // namespace sorvane

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "batchrun.h"
+
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace sorvane {
 
@@ -17,5 +22,14 @@ QString SizesLine(qint64 sourceSize, qint64 outputSize);
 QString PercentText(int position, int minimum, int maximum);
 // "a.wav -> a.mp3": the name parts of the source and output paths.
 QString NamesLine(const std::filesystem::path &source, const std::filesystem::path &output);
+// "45 %": a fraction in whole percents, cut toward zero; "-- %" when it is unknown.
+QString FractionText(std::optional<double> fraction);
+// "残り時間 約 1 分 23 秒", or "残り時間 計算中" while the run cannot tell yet.
+QString TimeLeftText(std::optional<std::chrono::seconds> left);
+// The window's hint during a run: a line for each running conversion, its
+// names and how far it is, then the whole run's percentage and time left.
+// Every line begins with a space, as every hint does.
+QString ProgressHint(const std::vector<RunningConversion> &running, double runFraction,
+                     std::optional<std::chrono::seconds> left);
 
 } // namespace sorvane

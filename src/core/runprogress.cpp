@@ -3,8 +3,14 @@
 #include "converterprogress.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvane {
+
+int WholePercent(double fraction)
+{
+    return int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100 + 1e-9));
+}
 
 RunProgress::RunProgress(std::vector<qint64> sourceSizes)
 {

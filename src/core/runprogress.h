@@ -10,6 +10,10 @@ namespace sorvane {
 
 class ConverterProgress;
 
+// A fraction from 0 to 1 in whole percents, cut toward zero (100 only when
+// complete), without the float's error below the percent.
+int WholePercent(double fraction);
+
 // How far a whole run is, from 0 to 1, and the time left.
 //
 // Each source weighs what its conversion has to write: its expected length

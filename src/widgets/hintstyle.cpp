@@ -114,6 +114,10 @@ bool HintStyle::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType())
             leave(static_cast<QWidget *>(watched));
         break;
+    case QEvent::ToolTipChange:
+        if (watched == m_target && m_window.isVisible())
+            showChangedText();
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::WindowDeactivate:
@@ -162,6 +166,15 @@ void HintStyle::show()
     m_active = true;
     m_window.showText(m_target->toolTip(), QCursor::pos() + UsualOffset - QPoint(0, Raise));
     m_hideTimer.start();
+}
+
+// A hint that changes while it shows (a running task's progress) shows the new text in its place.
+void HintStyle::showChangedText()
+{
+    if (m_target->toolTip().isEmpty())
+        m_window.hide();
+    else
+        m_window.showText(m_target->toolTip(), m_window.pos());
 }
 
 void HintStyle::reset()

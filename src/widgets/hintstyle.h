@@ -53,6 +53,7 @@ private:
     void enter(QWidget *widget);
     void leave(QWidget *widget);
     void show();
+    void showChangedText();
     void reset();
 
     HintWindow m_window;

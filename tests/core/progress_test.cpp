@@ -79,3 +79,31 @@ TEST(NamesLine, JoinsTheNameParts)
     EXPECT_EQ(NamesLine("/music/in/a.wav", "/music/in/a.mp3"), QStringLiteral("a.wav -> a.mp3"));
     EXPECT_EQ(NamesLine("/m/a.mp3", "/m/変換 ～ a.mp3"), QStringLiteral("a.mp3 -> 変換 ～ a.mp3"));
 }
+
+TEST(ProgressHint, ListsEachRunningConversionThenTheWholeRun)
+{
+    using namespace std::chrono_literals;
+    const std::vector<RunningConversion> running{
+        {0, {"/music/a.wav", "/music/a.mp3", "/music/.part.mp3"}, 0.456},
+        {2, {"/music/c.flac", "/music/変換 ～ c.mp3", "/music/.part2.mp3"}, std::nullopt},
+    };
+    EXPECT_EQ(ProgressHint(running, 0.29, 83s),
+              QStringLiteral(" a.wav -> a.mp3  45 %\n c.flac -> 変換 ～ c.mp3  -- %\n 全体 29 %  残り時間 約 1 分 23 秒"));
+    EXPECT_EQ(ProgressHint({}, 1.0, 0s), QStringLiteral(" 全体 100 %  残り時間 約 0 秒"));
+}
+
+TEST(ProgressHint, PercentsAreCutAndTimesRounded)
+{
+    using namespace std::chrono_literals;
+    const std::pair<std::optional<double>, const char *> fractions[] = {
+        {std::nullopt, "-- %"}, {0.0, "0 %"}, {0.29, "29 %"}, {0.999, "99 %"}, {1.0, "100 %"}, {1.2, "100 %"},
+    };
+    for (const auto &[fraction, text] : fractions)
+        EXPECT_EQ(FractionText(fraction), QString::fromUtf8(text));
+    const std::pair<std::optional<std::chrono::seconds>, const char *> times[] = {
+        {std::nullopt, "残り時間 計算中"}, {59s, "残り時間 約 59 秒"}, {60s, "残り時間 約 1 分 0 秒"},
+        {3599s, "残り時間 約 59 分 59 秒"}, {3600s, "残り時間 約 1 時間 0 分"}, {7384s, "残り時間 約 2 時間 3 分"},
+    };
+    for (const auto &[left, text] : times)
+        EXPECT_EQ(TimeLeftText(left), QString::fromUtf8(text));
+}

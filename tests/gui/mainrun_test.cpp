@@ -7,6 +7,7 @@
 #include "appfolder.h"
 #include "batchrun.h"
 #include "failure.h"
+#include "hintstyle.h"
 #include "ovalbutton.h"
 #include "pathtext.h"
 #include "progressbar.h"
@@ -221,6 +222,42 @@ TEST_F(MainRunTest, ProgressFollowsTheEarliestOfSeveralConversions)
     EXPECT_FALSE(testsupport::fs::exists(musicPath("a.mp3"))) << "the stopped conversion leaves nothing";
     EXPECT_EQ(testsupport::ReadBytes(musicPath("b.mp3")), "b.wav");
     EXPECT_EQ(testsupport::ReadBytes(musicPath("c.mp3")), "c.wav");
+}
+
+// Resting the pointer on the progress window shows, in the program's hint
+// style, how far each running conversion is and how far the whole run.
+TEST_F(MainRunTest, ProgressWindowHintTellsEachRunningConversionAndTheRun)
+{
+    // Each converter says it is half-way through a 10 s source, then hangs.
+    testsupport::InstallFakeConverter("#!/bin/sh\nfor last; do :; done\n"
+                                      "printf '  Duration: 00:00:10.00, bitrate: 1411 kb/s\\n' >&2\n"
+                                      "printf 'size= 1kB time=00:00:05.00 speed=1x\\r' >&2\n"
+                                      "echo partial > \"$last\"\nexec sleep 60\n");
+    for (const char *name : {"a.wav", "b.wav"})
+        testsupport::WriteBytes(musicPath(name), "RIFF");
+    window.show();
+    window.options().C4_C1 = true;
+    window.options().C3_01.setItemIndex(13); // MP3
+    window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
+    QTest::mouseClick(button("CButton10"), Qt::LeftButton);
+
+    // Two sources of the same size: the one not yet started weighs as much as a started one.
+    const QString expected = UsableProcessorCores() >= 2
+        ? QStringLiteral(" a.wav -> a.mp3  50 %\n b.wav -> b.mp3  50 %\n 全体 50 %  残り時間 計算中")
+        : QStringLiteral(" a.wav -> a.mp3  50 %\n 全体 25 %  残り時間 計算中");
+    auto *progress = window.findChild<TProgressForm1 *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->toolTip() == expected; }, 20000)) << progress->toolTip().toStdString();
+
+    HintWindow *hint = HintStyle::install()->window();
+    QEnterEvent enter(QPointF(100, 30), QPointF(100, 30), progress->mapToGlobal(QPointF(100, 30)));
+    QCoreApplication::sendEvent(progress, &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint->isVisible(); }, 2000));
+    EXPECT_EQ(hint->text(), expected);
+    EXPECT_TRUE(hint->grab().save(TEST_BUILD_DIR "/tests/progresshint.png"));
+
+    window.endOnRequest();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isRunning(); }, 20000));
+    testsupport::RemoveFakeConverter();
 }
 
 // Closing the window during a run stops the conversion, then closes and saves.

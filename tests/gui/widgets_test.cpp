@@ -294,6 +294,23 @@ TEST_F(HintStyleTest, ShowsAfterAPauseAndHidesAfterTwoSeconds)
     EXPECT_FALSE(hint->isVisible());
 }
 
+TEST_F(HintStyleTest, AShownHintFollowsItsChangingText)
+{
+    HintWindow *hint = style->window();
+    enter(&first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint->isVisible(); }, 2000));
+    const QPoint place = hint->pos();
+    first.setToolTip(QStringLiteral(" 最初\n 二行目"));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral(" 最初\n 二行目"));
+    EXPECT_EQ(hint->pos(), place);
+    second.setToolTip(QStringLiteral(" 別")); // not the control under the pointer
+    EXPECT_EQ(hint->text(), QStringLiteral(" 最初\n 二行目"));
+    first.setToolTip(QString());
+    EXPECT_FALSE(hint->isVisible());
+    leave(&first);
+}
+
 TEST_F(HintStyleTest, ReplacesThePlatformToolTip)
 {
     QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), first.mapToGlobal(QPoint(5, 5)));
