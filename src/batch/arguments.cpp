@@ -39,6 +39,13 @@ std::optional<int> JobCount(const QString &value)
 // Options that cannot go together, or a source list that cannot be there.
 QString ConflictingOptions(const BatchArguments &arguments)
 {
+    if (arguments.formats) {
+        const bool others = !arguments.paths.empty() || !arguments.filesFrom.empty() || arguments.jobs
+            || arguments.dryRun || arguments.plan || arguments.shell || arguments.null || arguments.json || arguments.output
+            || arguments.progress;
+        return others ? QStringLiteral("--formats takes no PATH and goes only with --settings, --preset and --set")
+                      : QString();
+    }
     if (arguments.paths.empty() && arguments.filesFrom.empty())
         return QStringLiteral("no PATH given");
     if (arguments.null && arguments.json)
@@ -79,6 +86,8 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.json = true;
         } else if (argument == "--progress") {
             result.progress = true;
+        } else if (argument == "--formats") {
+            result.formats = true;
         } else if (argument == "--help") {
             result.help = true;
         } else if (argument == "--version") {
@@ -153,6 +162,12 @@ QString BatchUsage()
         "                    it is no terminal (on a terminal one status line is redrawn in\n"
         "                    place anyway: sources done, percentage, time left, the source\n"
         "                    being converted; it is erased before every other line)\n"
+        "  --formats         try which rows of the format list (C3_01) the converter writes\n"
+        "                    with the options (as --settings, --preset and --set make them) and\n"
+        "                    print INDEX<TAB>FORMAT<TAB>CODEC<TAB>yes|no<TAB>REASON a row; the\n"
+        "                    answers are kept in $XDG_CACHE_HOME/sorvane-request until the\n"
+        "                    converter changes. A run whose format the converter does not\n"
+        "                    write converts nothing and exits 1, with the reason on standard error\n"
         "  --help            show this text\n"
         "  --version         show the version\n"
         "\n"

@@ -24,6 +24,7 @@ struct BatchArguments
     bool progress = false;                      // --progress: progress lines on a standard error that is no terminal
     std::vector<std::filesystem::path> filesFrom; // --files-from FILE, "-" for standard input
     std::optional<std::filesystem::path> output;  // --output PATH: the one source's decided output
+    bool formats = false;                       // --formats: which format rows the converter writes
     bool help = false;
     bool version = false;
     std::vector<std::filesystem::path> paths;   // as bytes, exactly as given

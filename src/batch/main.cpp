@@ -3,6 +3,7 @@
 #include "appfiles.h"
 #include "arguments.h"
 #include "batchrun.h"
+#include "capabilities.h"
 #include "converter.h"
 #include "failure.h"
 #include "inifile.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 using namespace sorvane;
@@ -165,6 +167,63 @@ int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sou
     return refused > 0 ? SomeFailed : AllConverted;
 }
 
+// Waits in the event loop for the trials of the followed format rows; false
+// when a signal asked the program to end meanwhile.
+bool AwaitVerdicts(FormatCapabilities &formats)
+{
+    if (!formats.pending())
+        return true;
+    const auto interrupted = std::make_shared<bool>(false);
+    OnTerminationRequest([interrupted] {
+        *interrupted = true;
+        QCoreApplication::exit();
+    });
+    QObject::connect(&formats, &FormatCapabilities::allDecided, [] { QCoreApplication::exit(); });
+    QCoreApplication::exec();
+    return !*interrupted;
+}
+
+// One line a row of the format list: whether the converter writes it with the options, and why not.
+int PrintFormats(const OptionSet &options)
+{
+    const QString converter = FindConverter();
+    if (converter.isEmpty()) {
+        Print(stderr, ConverterNotFoundMessage().toUtf8() + '\n');
+        return SomeFailed;
+    }
+    FormatCapabilities formats(converter, FormatCacheFile());
+    formats.follow(options);
+    if (!AwaitVerdicts(formats))
+        return Interrupted;
+    for (int row = 0; row < options.C3_01.rowCount(); ++row) {
+        const FormatVerdict verdict = formats.verdict(row);
+        const bool writes = verdict.state == FormatState::Available;
+        const QString reason = writes ? QString() : QString(verdict.reason).replace(u'\t', u' ');
+        Print(stdout, QStringList{QString::number(row), options.C3_01.columnText(row, 0), options.C3_01.columnText(row, 1),
+                                  writes ? "yes" : "no", reason}.join(u'\t').toUtf8() + '\n');
+    }
+    return AllConverted;
+}
+
+// Before a run: the converter is tried on the chosen format unless a trial
+// with these options already answered. False, with the reason on standard
+// error, when it does not write that format; nullopt when a signal came first.
+std::optional<bool> ChosenFormatWritable(const OptionSet &options)
+{
+    FormatCapabilities formats(FindConverter(), FormatCacheFile());
+    const int row = EffectiveRow(options.C3_01);
+    formats.follow(options, row);
+    if (!AwaitVerdicts(formats))
+        return std::nullopt;
+    const FormatVerdict verdict = formats.verdict(row);
+    if (verdict.state != FormatState::Unavailable)
+        return true;
+    Print(stderr, QStringLiteral("sorvane-batch: the converter does not write format row %1 (%2 %3): %4\n")
+                      .arg(row).arg(options.C3_01.columnText(row, 0), options.C3_01.columnText(row, 1), verdict.reason)
+                      .toUtf8());
+    return false;
+}
+
 // Converts the sources; with `output`, the one source to exactly that file.
 int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce,
             const std::optional<std::filesystem::path> &output, const RecordPrinter &printer,
@@ -230,6 +289,8 @@ int main(int argc, char **argv)
     const AppFiles files = LocateAppFiles(writes ? UserFolder::Prepare : UserFolder::LeaveAlone);
     if (!PrepareOptions(arguments, files, options, error))
         return Usage(error);
+    if (arguments.formats)
+        return PrintFormats(options);
     const std::optional<std::vector<std::filesystem::path>> named = NamedPaths(arguments, error);
     if (!named)
         return Usage(error);
@@ -245,6 +306,13 @@ int main(int argc, char **argv)
     const int conversionsAtOnce = !arguments.jobs ? ConversionsAtOnce(options)
         : *arguments.jobs == 0                    ? UsableProcessorCores()
                                                   : *arguments.jobs;
+    if (writes) {
+        const std::optional<bool> writable = ChosenFormatWritable(options);
+        if (!writable)
+            return Interrupted;
+        if (!*writable)
+            return SomeFailed;
+    }
     const int status = arguments.plan   ? Plan(options, sources.paths, printer)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, arguments.shell)
                                         : Convert(options, sources.paths, conversionsAtOnce, arguments.output, printer,

@@ -124,13 +124,20 @@ bool OpenTerminationSocket()
 // the handler where anything may be done.
 void OnTerminationRequest(std::function<void()> handler)
 {
-    if (TerminationSocket[0] < 0 && !OpenTerminationSocket())
+    static std::function<void()> currentHandler;
+    const bool first = TerminationSocket[0] < 0;
+    if (first && !OpenTerminationSocket())
+        return;
+    currentHandler = std::move(handler);
+    if (!first)
         return;
     auto *notifier = new QSocketNotifier(TerminationSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte;
-        if (::read(TerminationSocket[1], &byte, 1) == 1)
+        if (::read(TerminationSocket[1], &byte, 1) == 1 && currentHandler) {
+            const std::function<void()> handler = currentHandler; // it may replace itself
             handler();
+        }
     });
     struct sigaction action = {};
     action.sa_handler = WriteTerminationByte;

@@ -71,7 +71,7 @@ int TerminalColumns(std::FILE *stream);
 
 // Calls `handler` from the event loop each time the process is asked to end
 // (SIGINT, SIGTERM, or SIGHUP when its terminal goes away), instead of ending
-// at once. Needs a QCoreApplication.
+// at once. A later call replaces the handler. Needs a QCoreApplication.
 void OnTerminationRequest(std::function<void()> handler);
 
 } // namespace sorvane

@@ -61,6 +61,8 @@ TEST_F(BatchCli, UsageErrors)
         {QStringLiteral("--output"), QStringLiteral("b.mp3"), m_dir.path()}, // two sources
         {QStringLiteral("--files-from"), m_dir.filePath(QStringLiteral("no such list"))},
         {QStringLiteral("--files-from"), m_dir.path()}, // a folder is no list
+        {QStringLiteral("--formats"), QStringLiteral("a.wav")},
+        {QStringLiteral("--formats"), QStringLiteral("--json")},
     };
     MakeTone(folder() / "a.wav", 0.1);
     MakeTone(folder() / "b.wav", 0.1);
@@ -122,11 +124,12 @@ TEST_F(BatchCli, ConvertsAndReportsEachSource)
     EXPECT_TRUE(ok.standardOutput.endsWith("2 converted, 0 failed\n"));
     EXPECT_TRUE(fs::is_regular_file(folder() / "two.flac"));
 
-    const ProcessResult failed = batch({QStringLiteral("--set"), QStringLiteral("C3_01=11"), // a codec ffmpeg lacks
-                                        QtPath(folder() / "one.wav")});
-    EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(failed.standardOutput.startsWith(("FAILED\t" + m_dir.path() + "/one.wav\t").toUtf8()));
-    EXPECT_TRUE(failed.standardOutput.endsWith("0 converted, 1 failed\n"));
+    // A codec ffmpeg lacks: the trial before the run finds it out, nothing is converted.
+    const ProcessResult refused = batch({QStringLiteral("--set"), QStringLiteral("C3_01=11"), QtPath(folder() / "one.wav")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.standardOutput.isEmpty()) << refused.standardOutput.constData();
+    EXPECT_TRUE(refused.standardError.endsWith("format row 11 (M4A LIBFAAC): Unknown encoder 'libfaac'\n"))
+        << refused.standardError.constData();
     EXPECT_FALSE(fs::exists(folder() / "one.m4a"));
 }
 

@@ -74,10 +74,15 @@ fs::path FakeConverterFolder()
     return fs::path(QFile::encodeName(folder.path()).toStdString());
 }
 
-void InstallFakeConverter(const QByteArray &script)
+void InstallFakeConverter(const QByteArray &script, Trials trials)
 {
     const fs::path file = FakeConverterFolder() / "ffmpeg";
-    WriteBytes(file, script);
+    QByteArray text = script;
+    if (trials == Trials::WritesEveryFormat) {
+        const qsizetype shebangEnd = text.indexOf('\n') + 1;
+        text.insert(shebangEnd, "case \"$*\" in *sorvane-trials-*) for out; do :; done; : > \"$out\"; exit 0;; esac\n");
+    }
+    WriteBytes(file, text);
     fs::permissions(file, fs::perms::owner_all);
 }
 

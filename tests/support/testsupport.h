@@ -31,8 +31,12 @@ QString BatchProgram();
 
 // A folder on PATH's front that holds fake converters written by tests.
 fs::path FakeConverterFolder();
+// Whether a fake converter answers the program's trial conversions (their
+// files lie in a "sorvane-trials-" folder) as one that writes every format,
+// or runs them through its script like any other conversion.
+enum class Trials { WritesEveryFormat, AsScripted };
 // Installs a shell script as the fake `ffmpeg` in FakeConverterFolder().
-void InstallFakeConverter(const QByteArray &script);
+void InstallFakeConverter(const QByteArray &script, Trials trials = Trials::WritesEveryFormat);
 void RemoveFakeConverter();
 // A fake converter that writes part of its output, then creates `marker`
 // (so a test knows it runs) and hangs.

@@ -1,0 +1,127 @@
+// sorvane-batch --formats, and a run refused for its format, with fake converters.
+
+#include "pathtext.h"
+#include "prooffixtures.h"
+#include "testsupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace testsupport;
+using sorvane::PathBytes;
+using sorvane::PathFromQt;
+
+namespace {
+
+// Writes MP3 and FLAC; GSM only without an explicit 44.1 kHz; knows no other encoder.
+const QByteArray KnowsMp3FlacAndGsm =
+    "#!/bin/sh\necho call >> \"$CALLS\"\n"
+    "prev=; for a; do [ \"$prev\" = -acodec ] && codec=$a; prev=$a; done; out=$a\n"
+    "case \"$codec\" in\n"
+    "libmp3lame|flac) : > \"$out\"; exit 0;;\n"
+    "libgsm) case \" $* \" in *' -ar 44100 '*) echo '[libgsm @ 0x5] Sample rate 8000Hz required' >&2; exit 1;; esac\n"
+    "  : > \"$out\"; exit 0;;\n"
+    "esac\necho \"Unknown encoder '$codec'\" >&2\nexit 1\n";
+
+class BatchFormats : public ::testing::Test
+{
+protected:
+    void TearDown() override { RemoveFakeConverter(); }
+
+    fs::path folder() const { return PathFromQt(m_dir.path()); }
+    QStringList environment() const
+    {
+        return {"XDG_CACHE_HOME=" + m_dir.filePath("cache"), "TMPDIR=" + m_dir.filePath("tmp"),
+                "CALLS=" + m_dir.filePath("calls")};
+    }
+    ProcessResult batch(const QStringList &arguments) const
+    {
+        return testsupport::Run(BatchProgram(), QStringList{"--settings", m_dir.filePath("settings.ini")} + arguments, environment());
+    }
+    qsizetype calls() const { return ReadBytes(folder() / "calls").count("call"); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(BatchFormats, OneLineARowWithTheOptionsGiven)
+{
+    InstallFakeConverter(KnowsMp3FlacAndGsm, Trials::AsScripted);
+    fs::create_directory(folder() / "tmp");
+    const ProcessResult kept = batch({"--formats"});
+    ASSERT_EQ(kept.exitCode, 0) << kept.standardError.constData();
+    const QList<QByteArray> lines = kept.standardOutput.split('\n');
+    ASSERT_EQ(lines.size(), 40) << kept.standardOutput.constData();
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (int row = 0; row < 39; ++row) {
+        EXPECT_EQ(lines[row].count('\t'), 4) << lines[row].constData();
+        EXPECT_TRUE(lines[row].startsWith(QByteArray::number(row) + '\t'));
+    }
+    EXPECT_EQ(lines[0], "0\t自動\t元のﾌｧｲﾙ形式を維持\tno\tUnknown encoder 'copy'");
+    EXPECT_EQ(lines[9], "9\tGSM\tLIBGSM\tyes\t");
+    EXPECT_EQ(lines[11], "11\tM4A\tLIBFAAC\tno\tUnknown encoder 'libfaac'");
+    EXPECT_EQ(lines[13], "13\tMP3\tLIBMP3LAME\tyes\t");
+    EXPECT_EQ(lines[35], "35\tM4A\tAAC\tno\tUnknown encoder 'aac'");
+    EXPECT_TRUE(fs::is_regular_file(folder() / "cache/sorvane-request/formats.json"));
+    EXPECT_TRUE(fs::is_empty(folder() / "tmp")) << "the trials' files are gone";
+
+    // The same options again: every answer from the cache.
+    const qsizetype callsBefore = calls();
+    EXPECT_EQ(batch({"--formats"}).standardOutput, kept.standardOutput);
+    EXPECT_EQ(calls(), callsBefore);
+
+    // 44.1 kHz from --set, or from the settings file.
+    const ProcessResult set = batch({"--formats", "--set", "C3_03=8"});
+    EXPECT_EQ(set.standardOutput.split('\n').value(9), "9\tGSM\tLIBGSM\tno\tSample rate 8000Hz required");
+    WriteBytes(folder() / "settings.ini", "[SET3]\nC3_03=8\n");
+    EXPECT_EQ(batch({"--formats"}).standardOutput, set.standardOutput);
+}
+
+// A run refused for its format converts nothing and says why on standard
+// error; a format the converter writes is converted as before.
+TEST_F(BatchFormats, RunWithAFormatTheConverterDoesNotWrite)
+{
+    InstallFakeConverter(KnowsMp3FlacAndGsm, Trials::AsScripted);
+    WriteBytes(folder() / "a.wav", "source");
+    const ProcessResult refused = batch({"--set", "C3_01=35", m_dir.filePath("a.wav")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.standardOutput, "");
+    EXPECT_EQ(refused.standardError,
+              "sorvane-batch: the converter does not write format row 35 (M4A AAC): Unknown encoder 'aac'\n");
+    EXPECT_EQ(calls(), 3) << "one trial for each kind of source, no conversion";
+    EXPECT_FALSE(fs::exists(folder() / "a.m4a"));
+
+    const ProcessResult converted = batch({"--set", "C3_01=13", m_dir.filePath("a.wav")});
+    EXPECT_EQ(converted.exitCode, 0) << converted.standardError.constData();
+    EXPECT_TRUE(converted.standardOutput.endsWith("1 converted, 0 failed\n"));
+    EXPECT_TRUE(fs::exists(folder() / "a.mp3"));
+}
+
+// Asked to end while it tries the formats: status 130, no trial left running
+// and no file left behind.
+TEST_F(BatchFormats, TerminationDuringTheTrials)
+{
+    const fs::path pids = folder() / "pids";
+    InstallFakeConverter("#!/bin/sh\necho $$ >> '" + PathBytes(pids) + "'\nexec sleep 60\n", Trials::AsScripted);
+    fs::create_directory(folder() / "tmp");
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : environment())
+        variables.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    process.setProcessEnvironment(variables);
+    process.start(BatchProgram(), {"--settings", m_dir.filePath("settings.ini"), "--formats"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadBytes(pids).count('\n') >= 2; }, 20000));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.readAllStandardOutput(), "");
+    for (const QByteArray &pid : ReadBytes(pids).split('\n'))
+        if (!pid.isEmpty())
+            EXPECT_TRUE(QTest::qWaitFor([&] { return prooffixtures::ProcessEnded(pid.toInt()); }, 5000)) << pid.constData();
+    EXPECT_TRUE(fs::is_empty(folder() / "tmp"));
+}
+
+} // namespace
