@@ -7,19 +7,19 @@ server_pid=
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A private X server that any local user may use.
+# A private X server that any local user may use. The server takes the first
+# free display number itself and tells it, so scripts running at once never
+# end up on the same server.
 start_display() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
-    server_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    if [ "$(wc -l <"$work/display")" -ge 1 ]; then
+      export DISPLAY=":$(head -n 1 "$work/display")"
       xdotool getmouselocation >/dev/null 2>&1 && return 0
-      sleep 0.1
-    done
-    kill "$server_pid" 2>/dev/null || true
+    fi
+    sleep 0.1
   done
   fail "no X server could be started"
 }
