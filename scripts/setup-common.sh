@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libgtest-dev
   ffmpeg
   fonts-ipafont-gothic
-  xvfb xauth xdotool bsdutils
+  xvfb xauth xdotool bsdutils dbus-daemon dbus-bin
   help2man librsvg2-bin file lintian desktop-file-utils appstream
   parallel rsync
 )

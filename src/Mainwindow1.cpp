@@ -541,6 +541,7 @@ void TMainForm1::CButton10Click()
     connect(m_run.get(), &BatchRun::progressed, this, &TMainForm1::showRunProgress);
     connect(m_run.get(), &BatchRun::finished, this, &TMainForm1::runFinished);
     m_run->start();
+    m_desktop.showProgress(0);
 }
 
 // The progress window shows the earliest running conversion in list order;
@@ -561,6 +562,7 @@ void TMainForm1::followEarliestConversion()
 void TMainForm1::showRunProgress()
 {
     m_progress->setToolTip(ProgressHint(m_run->running(), m_run->fraction(), m_run->timeLeft()));
+    m_desktop.showProgress(m_run->fraction());
 }
 
 void TMainForm1::stopRequested()
@@ -573,6 +575,8 @@ void TMainForm1::stopRequested()
 
 void TMainForm1::runFinished(const BatchReport &report)
 {
+    // The end goes unseen when none of the program's windows is active and no one asked it to close.
+    m_desktop.ended(report, !m_closeAfterRun && !m_endAfterRun && !QApplication::activeWindow());
     m_progress->stopPolling();
     m_progress->deleteLater();
     m_run.release()->deleteLater(); // its own signal is still being delivered

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appfiles.h"
+#include "desktoprun.h"
 #include "optionset.h"
 #include "presets.h"
 #include "sourceintake.h"
@@ -126,6 +127,7 @@ private:
     bool m_endAfterRun = false;
     std::unique_ptr<BatchRun> m_run;
     QPointer<TProgressForm1> m_progress;
+    DesktopRun m_desktop;
     int m_followed = -1; // the source whose conversion the progress window shows
 
     ShadowLabel *m_prompt = nullptr;

@@ -49,6 +49,19 @@ QString EndReportDetails(const BatchReport &report)
     return lines.join(u'\n');
 }
 
+QString EndSummary(const BatchReport &report)
+{
+    return report.generalError.isEmpty() ? EndText : report.generalError;
+}
+
+QString EndCounts(const BatchReport &report)
+{
+    QString counts = QStringLiteral("変換 %1 件・失敗 %2 件").arg(report.converted).arg(report.failed);
+    if (report.stopped > 0)
+        counts += QStringLiteral("・中止 %1 件").arg(report.stopped);
+    return counts;
+}
+
 BatchRun::BatchRun(const OptionSet &options, std::vector<fs::path> sources, int conversionsAtOnce, QObject *parent)
     : QObject(parent)
     , m_options(options)

@@ -73,6 +73,10 @@ struct BatchReport
 // The failed sources, one a line, each with its reason: for the details area
 // of the end message.
 QString EndReportDetails(const BatchReport &report);
+// The end of a run in a few words: the end text, or the error that ended it
+// early; then how many sources were converted, failed and stopped.
+QString EndSummary(const BatchReport &report);
+QString EndCounts(const BatchReport &report);
 
 // Converts a list of sources, one converter run each, driven by the
 // converters' signals; up to `conversionsAtOnce` run at the same time.
