@@ -33,7 +33,7 @@ with_standard_streams_only() {
 start() {
   (with_standard_streams_only as_user "$work/app/sorvane-request" "$@") 2>"$work/stderr" &
   pid=$!
-  wait_for 30 window_shown || fail "the window did not show"
+  wait_for 30 window_shown || fail "the window did not show: $(cat "$work/stderr")"
   sleep 0.5
 }
 
