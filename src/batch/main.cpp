@@ -88,11 +88,12 @@ struct Sources
 // file, and a folder that could not be searched, are named on standard
 // error; the first also makes the exit status 1, so a script's typo does not
 // pass unnoticed.
-Sources TakeSources(const std::vector<std::filesystem::path> &paths)
+Sources TakeSources(std::vector<std::filesystem::path> paths)
 {
     Sources sources;
     std::vector<std::filesystem::path> found;
-    for (const std::filesystem::path &path : paths) {
+    for (std::filesystem::path &slot : paths) {
+        const std::filesystem::path path = std::move(slot); // a long list is not held twice
         std::vector<UnreadableFolder> unreadable;
         std::vector<std::filesystem::path> files = TakeSourcePath(path, &unreadable);
         for (const UnreadableFolder &folder : unreadable)
@@ -291,11 +292,11 @@ int main(int argc, char **argv)
         return Usage(error);
     if (arguments.formats)
         return PrintFormats(options);
-    const std::optional<std::vector<std::filesystem::path>> named = NamedPaths(arguments, error);
+    std::optional<std::vector<std::filesystem::path>> named = NamedPaths(arguments, error);
     if (!named)
         return Usage(error);
 
-    const Sources sources = TakeSources(*named);
+    const Sources sources = TakeSources(std::move(*named));
     if (arguments.output && sources.paths.size() > 1)
         return Usage(QStringLiteral("--output needs exactly one source; the paths gave %1").arg(sources.paths.size()));
     if (arguments.output && sources.paths.empty())

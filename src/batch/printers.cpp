@@ -88,11 +88,11 @@ QByteArray ShellQuoted(const QByteArray &argument)
 
 void RecordPrinter::record(const QList<QByteArray> &fields) const
 {
-    if (m_format == RecordFormat::Null)
-        for (const QByteArray &field : fields)
-            Print(stdout, field + '\0');
-    else
-        Print(stdout, fields.join('\t') + '\n');
+    const bool null = m_format == RecordFormat::Null;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        Print(stdout, fields[i]);
+        std::fputc(null ? '\0' : i + 1 < fields.size() ? '\t' : '\n', stdout);
+    }
 }
 
 void RecordPrinter::result(const ConversionResult &result) const

@@ -7,7 +7,7 @@
 #include "platform.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 namespace sorvane {
 namespace {
@@ -32,12 +32,6 @@ std::string WithNewNamePrefix(std::string_view path, PathRule rule)
 
 namespace fs = std::filesystem;
 
-bool IsSamePath(const fs::path &a, const fs::path &b)
-{
-    std::error_code error;
-    return FileKey(a) == FileKey(b) || fs::equivalent(a, b, error);
-}
-
 fs::path CanonicalFolder(const fs::path &folder)
 {
     std::error_code error;
@@ -46,9 +40,25 @@ fs::path CanonicalFolder(const fs::path &folder)
     return error ? absolute.lexically_normal() : canonical;
 }
 
-fs::path KeyIn(const fs::path &canonicalFolder, const fs::path &path)
+// Where the name begins in a path's text: after its last separator.
+std::size_t NameStart(const fs::path::string_type &text)
 {
-    return canonicalFolder / path.filename();
+    const auto separator = std::find_if(text.rbegin(), text.rend(),
+                                        [](auto c) { return c == '/' || c == fs::path::preferred_separator; });
+    return std::size_t(text.rend() - separator);
+}
+
+// Whether a folder, or a link to one, lies at the path whose own status
+// (links not followed) is `link`.
+bool IsFolder(const fs::path &path, fs::file_status link)
+{
+    std::error_code error;
+    return fs::is_symlink(link) ? fs::is_directory(path, error) : fs::is_directory(link);
+}
+
+bool IsTakenName(const fs::path &path, fs::file_status link)
+{
+    return fs::exists(link) && !IsFolder(path, link);
 }
 
 // The nearest folder of the path that exists, or the path itself; empty when nothing of it exists.
@@ -64,24 +74,100 @@ fs::path NearestExisting(const fs::path &path)
     return {};
 }
 
-std::size_t PartialNameLength(const fs::path &output)
+// Decides outputs under one set of options. What the refusals read from the
+// file system is looked up once per folder: for one decision, or for a whole
+// plan, during which nothing is made.
+class OutputChecks
 {
-    const QByteArray name = PathBytes(output.filename());
-    return PartialNamePrefix.size() + PartialRandomLength + Extension(View(name), NativePathRule).size();
+public:
+    explicit OutputChecks(const OptionSet &options) : m_options(options), m_extension(OutputExtension(options)) {}
+
+    // Resolves the output and the refusal of one source; a name asked about
+    // twice in a row (resolved, then refused) is looked up once.
+    OutputDecision decide(const fs::path &source, const fs::path &sourceRoot, const FileTest &isTaken);
+    QString refusalOf(const fs::path &source, const fs::path &output, const FileTest &isTaken);
+    FileKeys &keys() { return m_keys; }
+    // IsTakenName() from the status below.
+    bool isTakenName(const fs::path &path) { return IsTakenName(path, linkStatus(path)); }
+
+private:
+    // The nearest existing folder on the way to an output's folder.
+    struct Folder
+    {
+        bool usable = false; // a folder, not something else in the way
+        std::size_t maxNameBytes = 0;
+        std::size_t maxPathBytes = 0;
+    };
+    // What is known about the folder `output` goes into.
+    const Folder &folder(const fs::path &output);
+    QString cannotMakeReason(const fs::path &output);
+    // The path's own status, looked up once when asked about twice in a row.
+    fs::file_status linkStatus(const fs::path &path);
+
+    const OptionSet &m_options;
+    const std::optional<std::string> m_extension;
+    FileKeys m_keys;
+    fs::path::string_type m_lastPath;
+    fs::file_status m_lastStatus;
+    std::unordered_map<fs::path::string_type, Folder> m_folders; // by the spelling of the folder
+};
+
+QString OutputChecks::refusalOf(const fs::path &source, const fs::path &output, const FileTest &isTaken)
+{
+    std::error_code error;
+    const bool taken = isTaken(output);
+    // Only a name that is taken can be the source under another name (a link).
+    if (m_keys.of(output) == m_keys.of(source) || (taken && fs::equivalent(output, source, error)))
+        return OutputIsSourceReason;
+    if (m_options.destinationMode() != 1 && taken)
+        return OutputNameTakenReason;
+    if (m_options.destinationMode() == 1 && IsWriteProtected(QtPath(output)))
+        return OutputWriteProtectedReason;
+    return cannotMakeReason(output);
+}
+
+const OutputChecks::Folder &OutputChecks::folder(const fs::path &output)
+{
+    // Found by the text before the name: a path object would cost more than the lookup.
+    const fs::path::string_type spelling = output.native().substr(0, NameStart(output.native()));
+    auto known = m_folders.find(spelling);
+    if (known != m_folders.end())
+        return known->second;
+    std::error_code error;
+    Folder facts;
+    const fs::path nearest = NearestExisting(output.parent_path());
+    facts.usable = fs::is_directory(nearest, error);
+    if (facts.usable) {
+        facts.maxNameBytes = MaxFileNameBytes(nearest);
+        facts.maxPathBytes = MaxPathBytes(nearest);
+    }
+    return m_folders.emplace(spelling, facts).first->second;
+}
+
+fs::file_status OutputChecks::linkStatus(const fs::path &path)
+{
+    if (m_lastPath.empty() || m_lastPath != path.native()) {
+        std::error_code error;
+        m_lastStatus = fs::symlink_status(path, error);
+        m_lastPath = path.native();
+    }
+    return m_lastStatus;
 }
 
 // Why the output cannot be made at all, or empty text.
-QString CannotMakeReason(const fs::path &output)
+QString OutputChecks::cannotMakeReason(const fs::path &output)
 {
-    std::error_code error;
-    if (fs::is_directory(output, error))
+    if (IsFolder(output, linkStatus(output)))
         return OutputIsFolderReason;
-    const fs::path folder = NearestExisting(output.parent_path());
-    if (!fs::is_directory(folder, error))
+    const Folder &facts = folder(output);
+    if (!facts.usable)
         return OutputFolderBlockedReason;
-    const std::size_t nameLength = std::max<std::size_t>(PathBytes(output.filename()).size(), PartialNameLength(output));
-    const std::size_t pathLength = PathBytes(output).size() - PathBytes(output.filename()).size() + nameLength;
-    if (nameLength > MaxFileNameBytes(folder) || pathLength >= MaxPathBytes(folder))
+    const QByteArray bytes = PathBytes(output);
+    const std::string_view name = NamePart(View(bytes), NativePathRule);
+    const std::size_t partialLength = PartialNamePrefix.size() + PartialRandomLength + Extension(name, NativePathRule).size();
+    const std::size_t nameLength = std::max<std::size_t>(name.size(), partialLength);
+    const std::size_t pathLength = std::size_t(bytes.size()) - name.size() + nameLength;
+    if (nameLength > facts.maxNameBytes || pathLength >= facts.maxPathBytes)
         return OutputNameTooLongReason;
     return {};
 }
@@ -121,6 +207,32 @@ fs::path ChosenFolderFor(const OptionSet &options, const fs::path &source, const
     return subfolder.empty() ? options.C1_03 : options.C1_03 / subfolder;
 }
 
+// ResolveOutputPath() with the output extension already worked out.
+fs::path Resolve(const OptionSet &options, const std::optional<std::string> &extension, const fs::path &source,
+                 const fs::path &sourceRoot, const FileTest &isFile)
+{
+    const QByteArray sourceBytes = PathBytes(source);
+    const QByteArray folderBytes
+        = IntoChosenFolder(options.destinationMode()) ? PathBytes(ChosenFolderFor(options, source, sourceRoot)) : QByteArray();
+    return NativePath(ResolveOutputPath(View(sourceBytes), options.destinationMode(), View(folderBytes), extension,
+                                        NativePathRule, [&](std::string_view path) { return isFile(NativePath(path)); }));
+}
+
+OutputDecision OutputChecks::decide(const fs::path &source, const fs::path &sourceRoot, const FileTest &isTaken)
+{
+    fs::path::string_type lastName;
+    bool lastTaken = false;
+    const FileTest takenOnce = [&](const fs::path &path) {
+        if (lastName.empty() || lastName != path.native()) {
+            lastTaken = isTaken(path);
+            lastName = path.native();
+        }
+        return lastTaken;
+    };
+    const fs::path output = Resolve(m_options, m_extension, source, sourceRoot, takenOnce);
+    return {output, refusalOf(source, output, takenOnce)};
+}
+
 } // namespace
 
 std::string ResolveOutputPath(std::string_view source, int mode, std::string_view folderText,
@@ -152,21 +264,29 @@ bool IsRegularFile(const std::filesystem::path &path)
 bool IsTakenName(const std::filesystem::path &path)
 {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error)) && !fs::is_directory(path, error);
+    return IsTakenName(path, fs::symlink_status(path, error));
 }
 
 std::filesystem::path FileKey(const std::filesystem::path &path)
 {
-    return KeyIn(CanonicalFolder(path.parent_path()), path);
+    return CanonicalFolder(path.parent_path()) / path.filename();
 }
 
-std::filesystem::path FileKeys::of(const std::filesystem::path &path)
+fs::path::string_type FileKeys::of(const std::filesystem::path &path)
 {
-    const fs::path folder = path.parent_path();
+    // Split on the last separator as text: the cache is found without making
+    // a path object (which would cost more than the lookup).
+    const fs::path::string_type &text = path.native();
+    const std::size_t nameStart = NameStart(text);
+    const fs::path::string_type folder = text.substr(0, nameStart);
     auto known = m_folders.find(folder);
-    if (known == m_folders.end())
-        known = m_folders.emplace(folder, CanonicalFolder(folder)).first;
-    return KeyIn(known->second, path);
+    if (known == m_folders.end()) {
+        fs::path::string_type canonical = CanonicalFolder(fs::path(folder).parent_path()).native();
+        if (canonical.empty() || canonical.back() != fs::path::preferred_separator)
+            canonical += fs::path::preferred_separator;
+        known = m_folders.emplace(folder, std::move(canonical)).first;
+    }
+    return known->second + text.substr(nameStart);
 }
 
 std::optional<std::string> OutputExtension(const OptionSet &options)
@@ -189,11 +309,7 @@ std::filesystem::path CommonSourceFolder(const std::vector<std::filesystem::path
 std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::filesystem::path &source,
                                         const std::filesystem::path &sourceRoot, const FileTest &isFile)
 {
-    const QByteArray sourceBytes = PathBytes(source);
-    const QByteArray folderBytes = PathBytes(ChosenFolderFor(options, source, sourceRoot));
-    return NativePath(ResolveOutputPath(View(sourceBytes), options.destinationMode(), View(folderBytes),
-                                        OutputExtension(options), NativePathRule,
-                                        [&](std::string_view path) { return isFile(NativePath(path)); }));
+    return Resolve(options, OutputExtension(options), source, sourceRoot, isFile);
 }
 
 std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source,
@@ -253,32 +369,28 @@ void PrepareOutputFolder(const OptionSet &options, const std::filesystem::path &
 QString RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
                   const FileTest &isTaken)
 {
-    if (IsSamePath(output, source))
-        return OutputIsSourceReason;
-    if (options.destinationMode() != 1 && isTaken(output))
-        return OutputNameTakenReason;
-    if (options.destinationMode() == 1 && IsWriteProtected(QtPath(output)))
-        return OutputWriteProtectedReason;
-    return CannotMakeReason(output);
+    return OutputChecks(options).refusalOf(source, output, isTaken);
 }
 
 OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source,
                             const std::filesystem::path &sourceRoot, const FileTest &isTaken)
 {
-    const fs::path output = ResolveOutputPath(options, source, sourceRoot, isTaken);
-    return {output, RefusalOf(options, source, output, isTaken)};
+    return OutputChecks(options).decide(source, sourceRoot, isTaken);
 }
 
 void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each)
 {
-    const fs::path sourceRoot = CommonSourceFolder(sources);
-    FileKeys keys;
-    std::set<fs::path> planned;
-    const FileTest isTaken = [&](const fs::path &path) { return planned.contains(keys.of(path)) || IsTakenName(path); };
+    // Only the folder-keeping mode reads the sources' common folder.
+    const fs::path sourceRoot = options.destinationMode() == FolderTreeMode ? CommonSourceFolder(sources) : fs::path();
+    OutputChecks checks(options);
+    std::unordered_set<fs::path::string_type> planned; // the outputs' keys
+    const FileTest isTaken = [&](const fs::path &path) {
+        return planned.contains(checks.keys().of(path)) || checks.isTakenName(path);
+    };
     for (const fs::path &source : sources) {
-        const OutputDecision decision = DecideOutput(options, source, sourceRoot, isTaken);
+        const OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
         if (decision.refusal.isEmpty())
-            planned.insert(keys.of(decision.output));
+            planned.insert(checks.keys().of(decision.output));
         each(source, decision);
     }
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sorvane {
@@ -62,14 +63,15 @@ bool IsTakenName(const std::filesystem::path &path);
 // followed). Never throws.
 std::filesystem::path FileKey(const std::filesystem::path &path);
 
-// FileKey() for many paths in few folders: each folder is looked up once.
+// FileKey() for many paths in few folders, as text: each folder is looked
+// up once. Keys made here compare only with each other.
 class FileKeys
 {
 public:
-    std::filesystem::path of(const std::filesystem::path &path);
+    std::filesystem::path::string_type of(const std::filesystem::path &path);
 
 private:
-    std::map<std::filesystem::path, std::filesystem::path> m_folders;
+    std::unordered_map<std::filesystem::path::string_type, std::filesystem::path::string_type> m_folders; // by spelling
 };
 
 // The output extension the format list asks for: ".mp3" from "MP3,...";
