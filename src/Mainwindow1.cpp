@@ -145,6 +145,7 @@ TMainForm1::TMainForm1(const AppFiles &files, std::vector<std::filesystem::path>
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_files(files)
     , m_presetFile(PathFromQt(files.presetFile))
+    , m_formats(FindConverter(), FormatCacheFile())
     , m_commandLineSources(std::move(commandLineSources))
 {
     m_presetFile.fillPresetList(m_options.C2_00);
@@ -329,6 +330,9 @@ void TMainForm1::connectRules()
     });
     for (int field = 0; field < OptionSet::RangeFieldCount; ++field)
         connect(m_rangeFields[field], &SpinField::changed, this, [this, field] { C4_01Change(field); });
+    connect(m_multithread, &QCheckBox::toggled, this, &TMainForm1::followOptions);
+    connect(m_rangeOn, &QCheckBox::toggled, this, &TMainForm1::followOptions);
+    connect(&m_formats, &FormatCapabilities::verdictChanged, this, &TMainForm1::showFormatVerdict);
 }
 
 void TMainForm1::showOptions()
@@ -362,6 +366,7 @@ void TMainForm1::C1_02Change()
     const bool enabled = DestinationFolderEnabled(m_options.C1_02.itemIndex());
     m_folder->setEnabled(enabled);
     m_folderLabel->setEnabled(enabled);
+    followOptions();
 }
 
 // The folder follows the text as it is typed, without its trailing
@@ -383,17 +388,39 @@ void TMainForm1::listCue(OptionListBox *box)
     box->setBackground(Rgb(ListCueColour(box->list().itemIndex())));
 }
 
-void TMainForm1::C3_01Change() { listCue(m_format); }
-void TMainForm1::C3_02Change() { listCue(m_bitRate); }
-void TMainForm1::C3_03Change() { listCue(m_sampleRate); }
-void TMainForm1::C3_04Change() { listCue(m_channels); }
-void TMainForm1::C3_05Change() { listCue(m_volume); }
+// Each audio list: its colour cue, and the format list's verdicts for the new choice.
+void TMainForm1::C3_01Change() { listCue(m_format); followOptions(); }
+void TMainForm1::C3_02Change() { listCue(m_bitRate); followOptions(); }
+void TMainForm1::C3_03Change() { listCue(m_sampleRate); followOptions(); }
+void TMainForm1::C3_04Change() { listCue(m_channels); followOptions(); }
+void TMainForm1::C3_05Change() { listCue(m_volume); followOptions(); }
+
+// The format list's verdicts follow the options as they are now, the chosen
+// row's first. Nothing is tried before the stored settings are in.
+void TMainForm1::followOptions()
+{
+    if (!m_activated)
+        return;
+    m_formats.hurry(EffectiveRow(m_options.C3_01));
+    m_formats.follow(m_options);
+}
+
+// An unavailable row is greyed with the converter's reason as its hint; a Go
+// that waits for the chosen row's verdict goes on once it is there.
+void TMainForm1::showFormatVerdict(int row)
+{
+    const FormatVerdict verdict = m_formats.verdict(row);
+    m_format->setRowHint(row, verdict.state == FormatState::Unavailable ? UnavailableFormatHint(verdict.reason) : QString());
+    if (m_goWaiting && row == EffectiveRow(m_options.C3_01) && verdict.state != FormatState::Pending)
+        CButton10Click();
+}
 
 void TMainForm1::C4_01Change(int field)
 {
     const int value = m_rangeFields[field]->getValue();
     m_options.C4_01[field] = value;
     m_rangeFields[field]->setBackground(Rgb(TimeCueColour(value)));
+    followOptions();
 }
 
 void TMainForm1::CheckBox5Click()
@@ -521,10 +548,27 @@ void TMainForm1::endNow()
     Q_EMIT readyToEnd();
 }
 
+// Go: a format the converter does not write is refused with its reason and
+// nothing is converted; while that is still being tried, Go waits for it.
 void TMainForm1::CButton10Click()
 {
     if (m_intake.sources().count() == 0 || isRunning())
         return;
+    m_goWaiting = false;
+    followOptions();
+    const int row = EffectiveRow(m_options.C3_01);
+    const FormatVerdict verdict = m_formats.verdict(row);
+    m_goWaiting = verdict.state == FormatState::Pending;
+    if (m_goWaiting) {
+        setCursor(Qt::BusyCursor);
+        return;
+    }
+    unsetCursor();
+    if (verdict.state == FormatState::Unavailable) {
+        QApplication::beep();
+        Notify(this, UnavailableFormatMessage(m_options.C3_01, row, verdict.reason), {}, QMessageBox::Warning);
+        return;
+    }
     m_progress = new TProgressForm1(this);
     m_progress->setMaximum(m_intake.sources().count());
     m_progress->setPosition(0);

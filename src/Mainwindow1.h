@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appfiles.h"
+#include "capabilities.h"
 #include "desktoprun.h"
 #include "optionset.h"
 #include "presets.h"
@@ -51,6 +52,8 @@ public:
     ~TMainForm1() override;
 
     OptionSet &options() { return m_options; }
+    // Which rows of the format list the converter writes with the options.
+    const FormatCapabilities &formats() const { return m_formats; }
     SourceIntake &intake() { return m_intake; }
     // Pushes the option set's values into the controls and runs every rule once.
     void showOptions();
@@ -98,6 +101,8 @@ private:
     void settleFolder();
     void listCue(OptionListBox *box);
     void runChangeHandler(OptionList &list);
+    void followOptions();
+    void showFormatVerdict(int row);
 
     void FormActivate();
     bool FormClose();
@@ -120,6 +125,8 @@ private:
     AppFiles m_files;
     OptionSet m_options;
     PresetFile m_presetFile;
+    FormatCapabilities m_formats;
+    bool m_goWaiting = false; // Go was pressed while the chosen format's trial ran
     SourceIntake m_intake;
     std::vector<std::filesystem::path> m_commandLineSources;
     bool m_activated = false; // the one-time guard of the first activation

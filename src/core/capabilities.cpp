@@ -175,7 +175,7 @@ void FormatCapabilities::followRow(int row)
         decide(row, {FormatState::Unknown, {}});
         return;
     }
-    const auto cached = m_cache.constFind(key.section(u'\n', 1));
+    const auto cached = m_cache.constFind(key);
     if (cached != m_cache.constEnd()) {
         decide(row, *cached);
         return;
@@ -184,12 +184,12 @@ void FormatCapabilities::followRow(int row)
     Q_EMIT verdictChanged(row);
 }
 
-// The converter and the argument list of the row's trial, with placeholder paths.
+// The argument list of the row's trial, with placeholder paths.
 QString FormatCapabilities::trialKey(int row)
 {
     m_options.C3_01.setItemIndex(row);
     const std::string extension = OutputExtension(m_options).value_or(".wav");
-    return m_identity + u'\n' + QString::fromUtf8(BuildCommandLine(m_options, "source.wav", "output" + extension).text());
+    return QString::fromUtf8(BuildCommandLine(m_options, "source.wav", "output" + extension).text());
 }
 
 // Whether the row's result depends on the source: it keeps the source's
@@ -286,10 +286,9 @@ void FormatCapabilities::trialEnded(Trial *t)
         m_queue.push_back(rowIndex);
     } else {
         if (verdict.state != FormatState::Unknown) {
-            const QString text = row.key.section(u'\n', 1);
-            if (!m_cache.contains(text))
-                m_cacheOrder.append(text);
-            m_cache.insert(text, verdict);
+            if (!m_cache.contains(row.key))
+                m_cacheOrder.append(row.key);
+            m_cache.insert(row.key, verdict);
             m_cacheChanged = true;
         }
         decide(rowIndex, verdict);
@@ -355,6 +354,7 @@ QString FormatCapabilities::converterIdentity() const
         .arg(fs::last_write_time(path, ignored).time_since_epoch().count());
 }
 
+// A converter file that changed makes every verdict void.
 void FormatCapabilities::useConverterIdentity()
 {
     const QString identity = converterIdentity();
@@ -364,6 +364,10 @@ void FormatCapabilities::useConverterIdentity()
     m_cache.clear();
     m_cacheOrder.clear();
     m_cacheChanged = true;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        dropTrial(row);
+        m_rows[row] = {};
+    }
 }
 
 // The verdicts kept for this very converter; anything else in the file is ignored.

@@ -97,7 +97,7 @@ Q_SIGNALS:
 private:
     struct Row
     {
-        QString key; // what the verdict depends on: converter and argument list
+        QString key; // the trial's argument list: what the verdict depends on besides the converter
         FormatVerdict verdict;
         int nextShape = 0;
         QString firstReason; // the reason the first source shape gave

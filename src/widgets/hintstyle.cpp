@@ -115,8 +115,12 @@ bool HintStyle::eventFilter(QObject *watched, QEvent *event)
             leave(static_cast<QWidget *>(watched));
         break;
     case QEvent::ToolTipChange:
-        if (watched == m_target && m_window.isVisible())
+        if (watched == m_target && m_target->toolTip().isEmpty())
+            reset(); // as if the pointer had left it
+        else if (watched == m_target && m_window.isVisible())
             showChangedText();
+        else if (watched->isWidgetType() && static_cast<QWidget *>(watched)->underMouse())
+            enter(static_cast<QWidget *>(watched)); // a hint given under the pointer (a row of a list)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:

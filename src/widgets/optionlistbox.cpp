@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QHash>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
@@ -15,6 +17,7 @@ namespace sorvane {
 namespace {
 
 const QColor ListText = Rgb(0x464646);
+const QColor GreyedText = Rgb(0xAAAAAA);
 constexpr int ArrowWidth = 15;
 
 // The list's rows as an item model for the drop-down.
@@ -32,9 +35,24 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.isValid())
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
             return m_list.rowText(index.row());
+        if (role == Qt::ToolTipRole)
+            return m_hints.value(index.row());
         return {};
+    }
+
+    bool greyed(int row) const { return m_hints.contains(row); }
+
+    void setHint(int row, const QString &hint)
+    {
+        if (hint.isEmpty() ? m_hints.remove(row) == 0 : m_hints.value(row) == hint)
+            return;
+        if (!hint.isEmpty())
+            m_hints.insert(row, hint);
+        Q_EMIT dataChanged(index(row), index(row));
     }
 
     // Rows are only ever appended.
@@ -50,6 +68,7 @@ public:
 private:
     OptionList &m_list;
     int m_rowCount;
+    QHash<int, QString> m_hints; // greyed rows and why
 };
 
 // One row of the drop-down: a cell per layout column, filled with the
@@ -57,9 +76,10 @@ private:
 class RowDelegate : public QStyledItemDelegate
 {
 public:
-    RowDelegate(OptionList &list, QObject *parent)
+    RowDelegate(OptionList &list, const RowModel &model, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_list(list)
+        , m_model(model)
     {
     }
 
@@ -85,7 +105,9 @@ public:
             const QRect cell(left, option.rect.top(), right - left, option.rect.height());
             painter->fillRect(cell, highlighted ? option.palette.color(QPalette::Highlight)
                                                 : Rgb(columns[column].background));
-            painter->setPen(highlighted ? option.palette.color(QPalette::HighlightedText) : ListText);
+            painter->setPen(highlighted                  ? option.palette.color(QPalette::HighlightedText)
+                            : m_model.greyed(index.row()) ? GreyedText
+                                                          : ListText);
             painter->drawText(cell.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                               m_list.columnText(index.row(), column));
             left = right;
@@ -95,6 +117,7 @@ public:
 
 private:
     OptionList &m_list;
+    const RowModel &m_model;
 };
 
 // Drops the list below the box, as many rows as fit up to the maximum,
@@ -128,9 +151,10 @@ OptionListBox::OptionListBox(OptionList &list, QWidget *parent)
     , m_list(list)
 {
     auto *model = new RowModel(list, this);
+    m_rows = model;
     setStyle(ListStyle());
     setModel(model);
-    setItemDelegate(new RowDelegate(list, this));
+    setItemDelegate(new RowDelegate(list, *model, this));
     setMaxVisibleItems(MaximumShownRows);
     setFont(UiFont(11));
     setCursor(Qt::PointingHandCursor);
@@ -142,6 +166,21 @@ OptionListBox::OptionListBox(OptionList &list, QWidget *parent)
         showList();
     });
     connect(this, &QComboBox::activated, this, [this](int row) { m_list.choose(row); });
+    view()->viewport()->installEventFilter(this);
+}
+
+// In the dropped list, the hint is that of the row under the pointer.
+bool OptionListBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view()->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            view()->viewport()->setToolTip(view()->indexAt(at).data(Qt::ToolTipRole).toString());
+        } else if (event->type() == QEvent::Leave) {
+            view()->viewport()->setToolTip({});
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void OptionListBox::setBackground(const QColor &colour)
@@ -150,6 +189,11 @@ void OptionListBox::setBackground(const QColor &colour)
         return;
     m_background = colour;
     update();
+}
+
+void OptionListBox::setRowHint(int row, const QString &hint)
+{
+    static_cast<RowModel *>(m_rows)->setHint(row, hint);
 }
 
 int OptionListBox::dropDownWidth() const

@@ -22,17 +22,23 @@ public:
     OptionList &list() const { return m_list; }
     QColor background() const { return m_background; }
     void setBackground(const QColor &colour);
+    // A row with a hint is drawn in grey in the dropped list and shows the
+    // hint when the pointer rests on it; an empty hint gives the row its
+    // normal look. Choosing it stays possible.
+    void setRowHint(int row, const QString &hint);
     // The width of the dropped list: the sum of the layout's column widths.
     int dropDownWidth() const;
     void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showList();
 
     OptionList &m_list;
+    QAbstractItemModel *m_rows = nullptr;
     QColor m_background = Qt::white;
 };
 

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 chmod 755 "$work"
 source "$(dirname "$0")/lib/xsession.bash"
 cleanup() {
-  [ -s "$work/app/converter.pid" ] && kill "$(cat "$work/app/converter.pid")" 2>/dev/null
+  [ -s "$work/app/converter.pid" ] && kill "$(cat "$work/app/converter.pid")" 2>/dev/null || true
   stop_display
   rm -rf "$work"
 }
@@ -54,10 +54,12 @@ make_user_folders
 mkdir -p "$work/app" "$work/music"
 cp "$BUILD_DIR/sorvane-request" "$BUILD_DIR/profile.txt" "$work/app/"
 # A converter beside the program, found before any other: it writes part of
-# its output, tells its process number, and hangs.
+# its output, tells its process number, and hangs; the program's trials of
+# the formats it writes (in a sorvane-trials- folder) it passes at once.
 cat >"$work/app/ffmpeg" <<SCRIPT
 #!/bin/sh
 for last; do :; done
+case "\$*" in *sorvane-trials-*) : > "\$last"; exit 0;; esac
 echo partial > "\$last"
 echo \$\$ > "$work/app/converter.pid"
 exec sleep 60

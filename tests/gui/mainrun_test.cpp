@@ -92,6 +92,7 @@ protected:
     void pressGoAndWait()
     {
         QTest::mouseClick(button("CButton10"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window.isRunning(); }, 20000)) << "after the format's trial";
         ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isRunning(); }, 60000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -111,7 +112,7 @@ TEST_F(MainRunTest, GoConvertsTheListWithTheProgressWindowAndAgainWithNewNames)
     window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
 
     QTest::mouseClick(button("CButton10"), Qt::LeftButton);
-    ASSERT_TRUE(window.isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.isRunning(); }, 20000)) << "after the format's trial";
     EXPECT_FALSE(window.isEnabled());
     auto *progress = window.findChild<TProgressForm1 *>();
     ASSERT_NE(progress, nullptr);
@@ -136,9 +137,9 @@ TEST_F(MainRunTest, GoConvertsTheListWithTheProgressWindowAndAgainWithNewNames)
 
 TEST_F(MainRunTest, FailedSourcesAreReportedAtTheEnd)
 {
-    testsupport::MakeTone(musicPath("a.wav"), 0.2);
+    testsupport::WriteBytes(musicPath("a.wav"), "no sound in here");
     window.show();
-    window.options().C3_01.setItemIndex(11); // a codec the converter lacks
+    window.options().C3_01.setItemIndex(13); // MP3
     window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
     pressGoAndWait();
     QMessageBox *report = nullptr;

@@ -107,6 +107,64 @@ TEST(OptionListBox, DroppedListShowsCellsPerColumn)
     box.hidePopup();
 }
 
+// A row with a hint: grey in the dropped list, its hint on the pointer, and
+// still a row the user can choose; without the hint it looks as before.
+TEST(OptionListBox, RowWithAHintIsGreyAndStaysChoosable)
+{
+    OptionSet options;
+    OptionListBox box(options.C3_01);
+    box.resize(132, 19);
+    box.show();
+    const QString hint = QStringLiteral(" 変換できません: Unknown encoder 'libfaac'");
+    box.setRowHint(11, hint);
+    box.showPopup();
+    QAbstractItemView *view = box.view();
+    ASSERT_TRUE(view->isVisible());
+    view->setCurrentIndex({});
+    view->clearSelection();
+    QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 2));
+    QDir().mkpath(TEST_BUILD_DIR "/tests");
+    EXPECT_TRUE(view->window()->grab().save(TEST_BUILD_DIR "/tests/optionlist-greyed.png"));
+
+    // The darkest pixel of a row is its text's.
+    const auto darkest = [&](int row) {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        int value = 255;
+        for (int x = rect.left(); x < rect.left() + 432; ++x)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                value = std::min(value, image.pixelColor(x, y).value());
+        return value;
+    };
+    EXPECT_LE(darkest(13), 0x50);
+    EXPECT_GE(darkest(11), 0x90);
+    EXPECT_EQ(view->model()->index(11, 0).data(Qt::ToolTipRole).toString(), hint);
+    EXPECT_TRUE(view->model()->index(13, 0).data(Qt::ToolTipRole).toString().isEmpty());
+
+    // Resting on the row shows its hint in the program's hint style; another row has none.
+    HintWindow *hintWindow = HintStyle::install()->window();
+    QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(11, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hintWindow->isVisible(); }, 2000));
+    EXPECT_EQ(hintWindow->text(), hint);
+    EXPECT_TRUE(hintWindow->grab().save(TEST_BUILD_DIR "/tests/optionlist-greyed-hint.png"));
+    QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(13, 0)).center());
+    EXPECT_FALSE(hintWindow->isVisible());
+    QTest::qWait(HintStyle::ShowPause * 2); // the next hint waits its pause again
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(11, 0)).center());
+    EXPECT_EQ(options.C3_01.itemIndex(), 11);
+
+    box.setRowHint(11, {});
+    options.C3_01.setItemIndex(13);
+    box.showPopup();
+    view->setCurrentIndex({});
+    view->clearSelection();
+    QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 2));
+    EXPECT_LE(darkest(11), 0x50);
+    EXPECT_TRUE(view->model()->index(11, 0).data(Qt::ToolTipRole).toString().isEmpty());
+    box.hidePopup();
+}
+
 // Every destination mode's texts end inside their cells: the last pixels of
 // each cell show nothing but the row's background there.
 TEST(OptionListBox, DestinationModesFitTheirCells)
