@@ -1,6 +1,9 @@
 #include "pathtext.h"
 
+#include "textcodec.h"
+
 #include <QFile>
+#include <QStringList>
 
 namespace sorvane {
 
@@ -26,6 +29,20 @@ std::filesystem::path PathFromBytes(const QByteArray &bytes)
 QString DisplayPath(const std::filesystem::path &path)
 {
     return QString::fromUtf8(PathBytes(path));
+}
+
+// Part by part: a folder named in UTF-8 may hold a file named in code page
+// 932, and "/" is never part of a code page 932 character.
+QString ReadablePath(const std::filesystem::path &path)
+{
+    QStringList parts;
+    for (const QByteArray &part : PathBytes(path).split('/')) {
+        std::optional<QString> text = DecodeWhole(part, TextEncoding::Utf8);
+        if (!text)
+            text = DecodeWhole(part, TextEncoding::CodePage932);
+        parts.append(text ? *text : QString::fromUtf8(part));
+    }
+    return parts.join(u'/');
 }
 
 QString QtPath(const std::filesystem::path &path)

@@ -14,6 +14,10 @@ QByteArray PathBytes(const std::filesystem::path &path);
 std::filesystem::path PathFromBytes(const QByteArray &bytes);
 // The path for a person to read; bytes that are not UTF-8 show as U+FFFD.
 QString DisplayPath(const std::filesystem::path &path);
+// The path for a person to read in a list of files: as DisplayPath, except
+// that a name that is not UTF-8 but is code page 932 (as archives made on
+// Japanese Windows keep them) shows decoded that way.
+QString ReadablePath(const std::filesystem::path &path);
 // The path for QString-based APIs (QFile, QProcess). Exact only for names
 // that QtCore can carry: see IsQtRepresentable.
 QString QtPath(const std::filesystem::path &path);

@@ -37,7 +37,7 @@ QString PercentText(int position, int minimum, int maximum)
 
 QString NamesLine(const std::filesystem::path &source, const std::filesystem::path &output)
 {
-    return DisplayPath(source.filename()) + QStringLiteral(" -> ") + DisplayPath(output.filename());
+    return ReadablePath(source.filename()) + QStringLiteral(" -> ") + ReadablePath(output.filename());
 }
 
 QString FractionText(std::optional<double> fraction)

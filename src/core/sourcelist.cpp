@@ -63,7 +63,7 @@ void SourceList::add(std::vector<fs::path> paths)
     batch.reserve(paths.size());
     for (fs::path &slot : paths) {
         const fs::path path = std::move(slot); // frees each path as its entry is made
-        QString text = DisplayPath(path);
+        QString text = ReadablePath(path);
         QCollatorSortKey key = m_collator.sortKey(text);
         batch.push_back({path.native(), std::move(text), std::move(key)});
     }

@@ -10,9 +10,10 @@
 
 namespace sorvane {
 
-// The source list: paths kept sorted without regard to case in the user's
-// locale order (Japanese where the system locale is C), ties broken by code
-// point and then by the path's bytes. Equal paths are all kept.
+// The source list: paths kept sorted by their shown text without regard to
+// case in the user's locale order (Japanese where the system locale is C),
+// ties broken by code point and then by the path's bytes. Equal paths are all
+// kept.
 class SourceList : public QAbstractListModel
 {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
     explicit SourceList(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
-    // Qt::DisplayRole: the path as text (DisplayPath).
+    // Qt::DisplayRole: the path as text (ReadablePath), which is also what sorts.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // Sorts the new paths and merges them into the list.

@@ -44,6 +44,17 @@ QString DecodeText(const QByteArray &bytes, TextEncoding encoding)
     return QStringDecoder(QStringDecoder::Utf8, flags).decode(bytes);
 }
 
+std::optional<QString> DecodeWhole(const QByteArray &bytes, TextEncoding encoding)
+{
+    QStringDecoder decoder = encoding == TextEncoding::CodePage932
+        ? QStringDecoder(CodePage932Name, QStringDecoder::Flag::Stateless)
+        : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QByteArray> EncodeText(const QString &text, TextEncoding encoding)
 {
     if (encoding != TextEncoding::CodePage932)

@@ -29,6 +29,10 @@ QByteArray ByteOrderMark(TextEncoding encoding);
 // are no character show as a substitute.
 QString DecodeText(const QByteArray &bytes, TextEncoding encoding);
 
+// The text when every byte of `bytes` belongs to a character of the
+// encoding, or nothing.
+std::optional<QString> DecodeWhole(const QByteArray &bytes, TextEncoding encoding);
+
 // The text in the encoding (without a byte-order mark), or nothing when a
 // character has no place in it.
 std::optional<QByteArray> EncodeText(const QString &text, TextEncoding encoding);

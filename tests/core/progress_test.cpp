@@ -1,3 +1,4 @@
+#include "pathtext.h"
 #include "progress.h"
 
 #include <QTemporaryDir>
@@ -78,6 +79,8 @@ TEST(NamesLine, JoinsTheNameParts)
 {
     EXPECT_EQ(NamesLine("/music/in/a.wav", "/music/in/a.mp3"), QStringLiteral("a.wav -> a.mp3"));
     EXPECT_EQ(NamesLine("/m/a.mp3", "/m/変換 ～ a.mp3"), QStringLiteral("a.mp3 -> 変換 ～ a.mp3"));
+    EXPECT_EQ(NamesLine(PathFromBytes("/m/\x8b\xc8.wav"), PathFromBytes("/m/\x8b\xc8.mp3")),
+              QStringLiteral("曲.wav -> 曲.mp3")) << "names in code page 932 show readable";
 }
 
 TEST(ProgressHint, ListsEachRunningConversionThenTheWholeRun)

@@ -58,20 +58,34 @@ TEST(SourceList, MergedBatchesGiveTheSameOrderAsOne)
     } while (std::next_permutation(all.begin(), all.end()));
 }
 
-TEST(SourceList, KeepsBytesOfNamesThatAreNotUtf8)
+// A name in code page 932 (as archives made on Japanese Windows keep them)
+// shows decoded that way, part by part, and sorts by what shows; its bytes
+// stay as they are. Names that are neither show a substitute, and their bytes
+// still set a fixed order.
+TEST(SourceList, ShowsCodePage932NamesReadableAndKeepsTheirBytes)
 {
-    const fs::path shiftJis = PathFromBytes("/m/\x95\xcf\x8a\xb7.wav");
-    // These two show the same text; their bytes still set a fixed order.
+    const fs::path codePage932 = PathFromBytes("/m/\x95\xcf\x8a\xb7.wav");   // 変換.wav
+    const fs::path utf8 = PathFromBytes("/m/\xe5\xa4\x89\xe6\x8f\x9b.mp3"); // 変換.mp3
+    const fs::path mixed = PathFromBytes("/\xe9\x9f\xb3/\x8b\xc8.wav");     // 音 (UTF-8) / 曲 (code page 932)
     const fs::path byteFE = PathFromBytes("/m/\xfe.wav");
     const fs::path byteFF = PathFromBytes("/m/\xff.wav");
-    for (const auto &batch : {std::vector{shiftJis, byteFF, byteFE}, std::vector{byteFE, shiftJis, byteFF}}) {
+    const fs::path plain = "/m/a.wav";
+    const std::vector<fs::path> all{byteFF, codePage932, mixed, utf8, byteFE, plain};
+    for (const auto &batch : {all, std::vector<fs::path>(all.rbegin(), all.rend())}) {
         SourceList list;
         list.add(batch);
-        ASSERT_EQ(list.paths(), (std::vector{byteFE, byteFF, shiftJis}));
-        EXPECT_EQ(list.displayText(0), list.displayText(1));
-        EXPECT_TRUE(list.displayText(2).contains(QChar::ReplacementCharacter));
-        EXPECT_EQ(PathBytes(list.path(2)), QByteArray("/m/\x95\xcf\x8a\xb7.wav"));
+        ASSERT_EQ(list.paths(), (std::vector{plain, utf8, codePage932, byteFE, byteFF, mixed}));
+        EXPECT_EQ(Texts(list), (std::vector<std::string>{"/m/a.wav", "/m/変換.mp3", "/m/変換.wav", "/m/\uFFFD.wav",
+                                                          "/m/\uFFFD.wav", "/音/曲.wav"}));
     }
+    const struct { const char *bytes; const char *shown; } names[] = {
+        {"\xed\x40.wav", "纊.wav"},      // an NEC extension
+        {"\xa1\xa2.wav", "｡｢.wav"},      // half-width katakana
+        {"\x81.wav", "\uFFFD.wav"},       // a lead byte without its second byte
+        {"\x80.wav", "\uFFFD.wav"},       // no character in either
+    };
+    for (const auto &name : names)
+        EXPECT_EQ(ReadablePath(PathFromBytes(name.bytes)), QString::fromUtf8(name.shown)) << name.bytes;
 }
 
 TEST(SourceList, SignalsInsertsResetsAndClears)
