@@ -60,8 +60,9 @@ void StartFailureGuard::release()
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     release();
+    // No display name: the platform would append it to every window's title,
+    // and each window (a dialog's caption included) names itself exactly.
     setApplicationName(QStringLiteral("sorvane-request"));
-    setApplicationDisplayName(ApplicationTitle);
     setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     setDesktopFileName(QStringLiteral("sorvane-request"));
 }

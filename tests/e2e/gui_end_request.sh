@@ -87,7 +87,7 @@ rm -f "$work/app/converter.pid"
 # The close button's error box is open: SIGHUP still ends the program.
 start
 press_close
-wait_for 20 test "$(program_windows)" -ge 2 || fail "no error box after the close"
+wait_for 20 box_shown || fail "no error box after the close"
 ends_after HUP
 
 # Idle: SIGINT.

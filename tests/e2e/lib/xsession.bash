@@ -62,5 +62,7 @@ wait_for() { # wait_for SECONDS TEST...
 # Windows titled with the program's name: the main window, and its message boxes.
 program_windows() { xdotool search --name '^Sorvane! Request$' 2>/dev/null | wc -l; }
 window_shown() { [ "$(program_windows)" -ge 1 ]; }
+box_shown() { [ "$(program_windows)" -ge 2 ]; }
+no_box_shown() { [ "$(program_windows)" -eq 1 ]; }
 
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
