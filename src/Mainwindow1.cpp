@@ -15,6 +15,7 @@
 #include "progress.h"
 #include "settings.h"
 #include "shadowlabel.h"
+#include "sourcelistview.h"
 #include "spinfield.h"
 #include "uifont.h"
 #include "verticallabel.h"
@@ -32,7 +33,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
-#include <QStyledItemDelegate>
 #include <QWindow>
 
 #include <cstdio>
@@ -51,8 +51,6 @@ QString InformationPageAddress(const QString &executablePath)
 }
 
 namespace {
-
-constexpr int SourceRowHeight = 11;
 
 // A file URL carrying the path's bytes exactly, names that are not UTF-8 included.
 QUrl LocalFileUrl(const std::filesystem::path &path)
@@ -78,18 +76,6 @@ void Tell(QWidget *parent, const QString &text)
 {
     QMessageBox(QMessageBox::NoIcon, ApplicationTitle, text, QMessageBox::Ok, parent).exec();
 }
-
-// The source list's rows: one line of text, 11 pixels high.
-class SourceRowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), SourceRowHeight};
-    }
-};
 
 ShadowLabel *AddLabel(QWidget *parent, const QString &name, const QString &text, int pixelSize, QPoint at)
 {
@@ -228,19 +214,10 @@ void TMainForm1::buildSourcePanel(QWidget *panel)
                       QStringLiteral(" プレビュー画面の表示")),
             &OvalButton::clicked, this, &TMainForm1::CButton13Click);
 
-    m_sourceList = new QListView(panel);
+    m_sourceList = new SourceListView(panel);
     m_sourceList->setObjectName(QStringLiteral("ListBox1"));
     m_sourceList->setGeometry(88, 10, 340, 92);
     m_sourceList->setToolTip(QStringLiteral(" 変換対象ファイル"));
-    m_sourceList->setFont(UiFont(11));
-    m_sourceList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_sourceList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_sourceList->setUniformItemSizes(true);
-    m_sourceList->setItemDelegate(new SourceRowDelegate(m_sourceList));
-    QPalette colours = m_sourceList->palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    colours.setColor(QPalette::Text, Qt::black);
-    m_sourceList->setPalette(colours);
 
     AddLabel(panel, "L0_02", QStringLiteral("保存先 ："), 11, {42, 110});
     m_destinationMode = AddList(panel, m_options.C1_02, {88, 104, 142, 19}, QStringLiteral(" 動画ﾌｧｲﾙの保存先"));

@@ -7,20 +7,25 @@
 
 namespace sorvane {
 
-namespace {
-
-void DrawFrame(QPainter &painter, const QRect &area, QColor topLeft, QColor bottomRight)
+void DrawBevelFrame(QPainter &painter, const QRect &area, const QColor &topLeft, const QColor &bottomRight)
 {
-    const QRect r = area.adjusted(0, 0, -1, -1);
-    painter.setPen(topLeft);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(bottomRight);
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), topLeft);
+    painter.fillRect(QRect(area.left(), area.top(), 1, area.height()), topLeft);
+    painter.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), bottomRight);
+    painter.fillRect(QRect(area.right(), area.top(), 1, area.height()), bottomRight);
 }
 
-} // namespace
+void DrawFocusMark(QPainter &painter, const QRect &area, const QColor &colour)
+{
+    for (int x = area.left(); x <= area.right(); x += 2) {
+        painter.fillRect(x, area.top(), 1, 1, colour);
+        painter.fillRect(x, area.bottom(), 1, 1, colour);
+    }
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        painter.fillRect(area.left(), y, 1, 1, colour);
+        painter.fillRect(area.right(), y, 1, 1, colour);
+    }
+}
 
 Bevel::Bevel(QWidget *parent)
     : QWidget(parent)
@@ -31,7 +36,7 @@ Bevel::Bevel(QWidget *parent)
 void Bevel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawFrame(painter, rect(), Rgb(0x808080), Qt::white);
+    DrawBevelFrame(painter, rect(), Rgb(0x808080), Qt::white);
 }
 
 BevelPanel::BevelPanel(const QString &faceName, const QRect &place, QWidget *parent)
@@ -51,7 +56,7 @@ BevelPanel::BevelPanel(const QString &faceName, const QRect &place, QWidget *par
 void BevelPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawFrame(painter, rect(), Qt::white, Rgb(0x808080));
+    DrawBevelFrame(painter, rect(), Qt::white, Rgb(0x808080));
 }
 
 } // namespace sorvane

@@ -15,10 +15,8 @@ FolderField::FolderField(QWidget *parent)
     , m_browse(new QToolButton(this))
 {
     setFont(UiFont(11));
-    QPalette colours = m_edit->palette();
-    colours.setColor(QPalette::Text, Rgb(0x464646));
-    colours.setColor(QPalette::Base, Qt::white);
-    m_edit->setPalette(colours);
+    SetEnabledColour(*m_edit, QPalette::Text, Rgb(0x464646));
+    SetEnabledColour(*m_edit, QPalette::Base, Qt::white);
     m_edit->setAcceptDrops(false);
     m_edit->setTextMargins(0, 0, 0, 0);
     m_browse->setText(QStringLiteral("…"));

@@ -1,5 +1,6 @@
 #include "optionlistbox.h"
 
+#include "bevel.h"
 #include "uifont.h"
 
 #include <QAbstractItemView>
@@ -241,12 +242,8 @@ void OptionListBox::paintEvent(QPaintEvent *)
     const QRect text(2, 2, arrow.left() - 3, height() - 4);
     painter.setPen(isEnabled() ? Rgb(0x464646) : palette().color(QPalette::Disabled, QPalette::Text));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_list.getSelectedText());
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = text.adjusted(-1, -1, 0, 0);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    if (hasFocus()) // a mark of our own: a platform's may tint the face and hide its cue colour
+        DrawFocusMark(painter, text.adjusted(-1, -1, 0, 1), ListText);
 }
 
 } // namespace sorvane

@@ -29,17 +29,21 @@ bool OvalButton::hitButton(const QPoint &pos) const
 
 QRect OvalButton::captionArea() const
 {
-    // A one-line caption whose strokes sit low (an underscore, say) would fall
-    // off a low button: lift it until its ink fits inside the rim.
-    constexpr int Rim = 2;
+    // A one-line caption whose strokes sit low (an underscore, say) would lie
+    // on the rim of a low button, where the ellipse narrows: lift it until its
+    // ink stands clear of the rim, at most to the middle.
+    constexpr qreal Rim = 1.5;
     if (text().contains(u'\n'))
         return rect();
     const QFontMetrics metrics(font());
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    const QRect ink = metrics.tightBoundingRect(text()).translated(0, baseline);
-    if (ink.bottom() > height() - 1 - Rim)
-        return rect().translated(0, qMax(height() - 1 - Rim - ink.bottom(), Rim - ink.top()));
-    return rect();
+    const QRect ink = metrics.tightBoundingRect(text()).translated((width() - metrics.horizontalAdvance(text())) / 2, baseline);
+    QPainterPath inside;
+    inside.addEllipse(QRectF(rect()).adjusted(Rim, Rim, -Rim, -Rim));
+    int lift = 0;
+    while (ink.center().y() - lift > height() / 2 && !inside.contains(QRectF(ink.translated(0, -lift))))
+        ++lift;
+    return rect().translated(0, -lift);
 }
 
 void OvalButton::paintEvent(QPaintEvent *)

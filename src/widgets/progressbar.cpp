@@ -1,5 +1,6 @@
 #include "progressbar.h"
 
+#include "bevel.h"
 #include "progress.h"
 #include "uifont.h"
 
@@ -35,13 +36,7 @@ QString ProgressBar::text() const
 void ProgressBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRect frame = rect().adjusted(0, 0, -1, -1);
-    painter.setPen(Rgb(0x808080));
-    painter.drawLine(frame.topLeft(), frame.topRight());
-    painter.drawLine(frame.topLeft(), frame.bottomLeft());
-    painter.setPen(Qt::white);
-    painter.drawLine(frame.bottomLeft(), frame.bottomRight());
-    painter.drawLine(frame.topRight(), frame.bottomRight());
+    DrawBevelFrame(painter, rect(), Rgb(0x808080), Qt::white);
 
     const QRect inside = rect().adjusted(1, 1, -1, -1);
     painter.fillRect(inside, Rgb(0xF0F0F0));

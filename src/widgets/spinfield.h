@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QStyleOptionSpinBox>
 
 namespace sorvane {
 
@@ -33,10 +34,13 @@ Q_SIGNALS:
 
 protected:
     StepEnabled stepEnabled() const override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    QStyleOptionSpinBox partsOption() const;
+
     int m_maximum;
 };
 

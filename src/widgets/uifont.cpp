@@ -1,6 +1,7 @@
 #include "uifont.h"
 
 #include <QStringList>
+#include <QWidget>
 
 namespace sorvane {
 
@@ -12,6 +13,14 @@ QFont UiFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+void SetEnabledColour(QWidget &widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::Active, role, colour);
+    colours.setColor(QPalette::Inactive, role, colour);
+    widget.setPalette(colours);
 }
 
 } // namespace sorvane
