@@ -5,14 +5,7 @@
 set -euo pipefail
 
 : "${BUILD_DIR:?}"
-work=$(mktemp -d)
-chmod 755 "$work"
 source "$(dirname "$0")/lib/xsession.bash"
-cleanup() {
-  stop_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # Every window's name, one a line.
 window_names() {

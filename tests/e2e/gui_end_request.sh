@@ -7,15 +7,10 @@
 set -euo pipefail
 
 : "${BUILD_DIR:?}"
-work=$(mktemp -d)
-chmod 755 "$work"
 source "$(dirname "$0")/lib/xsession.bash"
 cleanup() {
-  [ -s "$work/app/converter.pid" ] && kill "$(cat "$work/app/converter.pid")" 2>/dev/null || true
-  stop_display
-  rm -rf "$work"
+  if [ -s "$work/app/converter.pid" ]; then kill "$(cat "$work/app/converter.pid")" 2>/dev/null || true; fi
 }
-trap cleanup EXIT
 
 # Runs "$@" (a function that execs, or a program) with nothing open but
 # standard input, output and error, so any other descriptor it passes on is

@@ -8,14 +8,7 @@
 set -euo pipefail
 
 : "${BUILD_DIR:?}"
-work=$(mktemp -d)
-chmod 755 "$work"
 source "$(dirname "$0")/lib/xsession.bash"
-cleanup() {
-  stop_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # session PROGRAM SOURCE: one start, a conversion of SOURCE, and a close.
 session() {

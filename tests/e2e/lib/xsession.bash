@@ -1,9 +1,13 @@
 # Shared by the end-to-end scripts that drive the real program under a
-# virtual X server. Needs $work (the script's temporary folder); sets
-# $server_pid and DISPLAY.
+# virtual X server: $work, the script's temporary folder, goes at the end
+# with the X server, after the script's own cleanup() if it has one.
 # shellcheck shell=bash
 
 server_pid=
+work=$(mktemp -d)
+chmod 755 "$work"
+cleanup() { :; }
+trap 'cleanup; stop_display; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
