@@ -37,11 +37,13 @@ QRect OvalButton::captionArea() const
         return rect();
     const QFontMetrics metrics(font());
     const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    const QRect ink = metrics.tightBoundingRect(text()).translated((width() - metrics.horizontalAdvance(text())) / 2, baseline);
+    const int left = (width() - metrics.horizontalAdvance(text())) / 2;
+    const QRect ink = metrics.tightBoundingRect(text()).translated(left, baseline);
     QPainterPath inside;
     inside.addEllipse(QRectF(rect()).adjusted(Rim, Rim, -Rim, -Rim));
+    const auto clear = [&](int lift) { return inside.contains(QRectF(ink.translated(0, -lift))); };
     int lift = 0;
-    while (ink.center().y() - lift > height() / 2 && !inside.contains(QRectF(ink.translated(0, -lift))))
+    while (ink.center().y() - lift > height() / 2 && !clear(lift))
         ++lift;
     return rect().translated(0, -lift);
 }
