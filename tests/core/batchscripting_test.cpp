@@ -18,7 +18,6 @@
 #include <map>
 
 using namespace prooffixtures;
-using batchsupport::Entries;
 using batchsupport::Folder;
 using sorvane::PathBytes;
 
@@ -128,18 +127,9 @@ bool IsFlac(const fs::path &file)
     return ReadFile(file).startsWith("fLaC");
 }
 
-class BatchScripting : public ::testing::Test
+class BatchScripting : public batchsupport::ToneTest
 {
 protected:
-    void SetUp() override { testsupport::MakeTone(m_tone / "tone.wav", 0.2); }
-
-    fs::path place(const fs::path &file)
-    {
-        fs::create_directories(file.parent_path());
-        fs::copy_file(m_tone / "tone.wav", file);
-        return file;
-    }
-
     // Every hostile name as a source in `folder`, with the output each gets beside it.
     std::map<QByteArray, Record> placeHostileNames(const fs::path &folder, const char *status)
     {
@@ -150,8 +140,6 @@ protected:
         }
         return expected;
     }
-
-    Folder m_tone;
 };
 
 // Every name comes through --null and --json whole, from a plan and from a
@@ -326,7 +314,7 @@ TEST_F(BatchScripting, OutputConvertsOneSourceToTheDecidedNameOrRefuses)
             EXPECT_EQ(run.standardOutput, "FAILED\tin/a.wav\t" + c.refusal.toUtf8() + "\n0 converted, 1 failed\n");
             EXPECT_EQ(Checksums(root.path()), before);
         }
-        EXPECT_EQ(ReadFile(source), ReadFile(m_tone / "tone.wav"));
+        EXPECT_EQ(ReadFile(source), ReadFile(tone()));
         for (const auto &entry : fs::recursive_directory_iterator(root.path()))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".sorvane-")) << entry.path();
         EXPECT_FALSE(fs::exists(root / "elsewhere")) << "the chosen folder is not the decided output's";

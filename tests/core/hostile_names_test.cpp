@@ -58,21 +58,8 @@ bool IsFlac(const fs::path &file)
     return ReadFile(file).startsWith("fLaC");
 }
 
-// One short tone, copied to every name (making each with the converter would
-// pass the name through it before the program under test does).
-class HostileNames : public ::testing::Test
+class HostileNames : public batchsupport::ToneTest
 {
-protected:
-    void SetUp() override { testsupport::MakeTone(m_tone / "tone.wav", 0.2); }
-
-    fs::path place(const fs::path &file)
-    {
-        fs::create_directories(file.parent_path());
-        fs::copy_file(m_tone / "tone.wav", file);
-        return file;
-    }
-
-    Folder m_tone;
 };
 
 // Each name as a folder holding a file of the same name, a 255-byte name,
@@ -203,7 +190,7 @@ TEST_F(HostileNames, NamesTheSystemRefusesFailCleanly)
     const testsupport::ProcessResult made = testsupport::Run(QStringLiteral("bash"),
         {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && for i in $(seq 80); do mkdir %1 && cd %1 || exit 1; done; cp \"$2\" deep.wav")
                                    .arg(QString::fromStdString(part)),
-         QStringLiteral("bash"), sorvane::QtPath(root / "deep"), sorvane::QtPath(m_tone / "tone.wav")});
+         QStringLiteral("bash"), sorvane::QtPath(root / "deep"), sorvane::QtPath(tone())});
     ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
     fs::path unreachable = root / "deep";
     for (int level = 0; level < 80; ++level)

@@ -22,6 +22,18 @@ Folder::~Folder()
     fs::remove_all(m_path, ignored);
 }
 
+void ToneTest::SetUp()
+{
+    testsupport::MakeTone(tone(), 0.2);
+}
+
+fs::path ToneTest::place(const fs::path &file) const
+{
+    fs::create_directories(file.parent_path());
+    fs::copy_file(tone(), file);
+    return file;
+}
+
 std::set<std::string> Entries(const fs::path &folder)
 {
     std::set<std::string> names;

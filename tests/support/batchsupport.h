@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -30,6 +32,20 @@ public:
 private:
     QTemporaryDir m_dir;
     fs::path m_path;
+};
+
+// A test that needs sources under many names: one short tone, made once and
+// copied to each name (making each with the converter would pass the name
+// through it before the program under test does).
+class ToneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    // Copies the tone to `file`, making its folders; returns `file`.
+    fs::path place(const fs::path &file) const;
+    fs::path tone() const { return m_tone / "tone.wav"; }
+
+    Folder m_tone; // holds the tone; free for a test's own scratch files
 };
 
 // The names in a folder, hidden ones included.
