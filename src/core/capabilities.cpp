@@ -41,34 +41,29 @@ constexpr std::array<SourceShape, 3> SourceShapes{{{44100, 2}, {8000, 1}, {48000
 constexpr double ToneSeconds = 0.1;
 constexpr int CacheVersion = 1;
 
+template<typename T>
+QByteArray LittleEndian(T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, sizeof bytes);
+}
+
 // A short 440 Hz tone as a 16-bit PCM WAV file.
 QByteArray ToneWav(const SourceShape &shape)
 {
     const int frames = int(shape.sampleRate * ToneSeconds);
     QByteArray samples;
-    samples.reserve(frames * shape.channels * 2);
     for (int frame = 0; frame < frames; ++frame) {
         const auto value = qint16(8000 * std::sin(2 * std::numbers::pi * 440 * frame / shape.sampleRate));
-        for (int channel = 0; channel < shape.channels; ++channel) {
-            char bytes[2];
-            qToLittleEndian(value, bytes);
-            samples.append(bytes, 2);
-        }
+        for (int channel = 0; channel < shape.channels; ++channel)
+            samples += LittleEndian(value);
     }
-    const auto le32 = [](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        return QByteArray(bytes, 4);
-    };
-    const auto le16 = [](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        return QByteArray(bytes, 2);
-    };
-    const quint16 blockAlign = quint16(shape.channels * 2);
-    return "RIFF" + le32(quint32(36 + samples.size())) + "WAVE" + "fmt " + le32(16) + le16(1)
-        + le16(quint16(shape.channels)) + le32(quint32(shape.sampleRate)) + le32(quint32(shape.sampleRate) * blockAlign)
-        + le16(blockAlign) + le16(16) + "data" + le32(quint32(samples.size())) + samples;
+    const auto blockAlign = quint16(shape.channels * 2);
+    return "RIFF" + LittleEndian(quint32(36 + samples.size())) + "WAVEfmt " + LittleEndian(quint32(16))
+        + LittleEndian(quint16(1)) + LittleEndian(quint16(shape.channels)) + LittleEndian(quint32(shape.sampleRate))
+        + LittleEndian(quint32(shape.sampleRate) * blockAlign) + LittleEndian(blockAlign) + LittleEndian(quint16(16))
+        + "data" + LittleEndian(quint32(samples.size())) + samples;
 }
 
 } // namespace
@@ -251,53 +246,57 @@ void FormatCapabilities::startTrial(int row)
 
 void FormatCapabilities::trialEnded(Trial *t)
 {
-    QProcess &process = *t->process;
-    t->errors.append(process.readAllStandardError());
-    const bool started = process.error() != QProcess::FailedToStart;
-    const bool normalEnd = started && process.exitStatus() == QProcess::NormalExit && !t->timedOut;
-    const bool wrote = normalEnd && process.exitCode() == 0 && IsRegularFile(t->output);
-    Row &row = m_rows[t->row];
-    FormatVerdict verdict;
-    if (wrote) {
-        verdict = {FormatState::Available, {}};
-    } else if (normalEnd) {
-        if (row.firstReason.isEmpty()) {
-            const QString reason = ConverterReason(t->errors.lines(), t->files);
-            row.firstReason = !reason.isEmpty()    ? reason
-                : process.exitCode() != 0 ? ConverterErrorReason.arg(process.exitCode())
-                                          : NoOutputReason;
-        }
-        verdict = {FormatState::Unavailable, row.firstReason};
-    } else {
-        verdict = {FormatState::Unknown, !started ? ConverterNotStartedReason + QStringLiteral(": ") + process.errorString()
-                       : t->timedOut           ? ConverterHungReason
-                                               : ConverterCrashedReason};
-    }
-    const int rowIndex = t->row;
+    const int row = t->row;
+    const FormatVerdict verdict = verdictOf(*t);
     std::error_code ignored;
     fs::remove(t->output, ignored);
-    const auto running = std::find_if(m_running.begin(), m_running.end(), [t](const auto &r) { return r.get() == t; });
     t->process->disconnect(this);
     t->process.release()->deleteLater(); // its signal is still being delivered
-    m_running.erase(running);
+    m_running.erase(std::find_if(m_running.begin(), m_running.end(), [t](const auto &r) { return r.get() == t; }));
 
-    if (verdict.state == FormatState::Unavailable && keepsSourceShape(rowIndex)
-        && ++row.nextShape < int(SourceShapes.size())) {
-        m_queue.push_back(rowIndex);
+    if (verdict.state == FormatState::Unavailable && keepsSourceShape(row)
+        && ++m_rows[row].nextShape < int(SourceShapes.size())) {
+        m_queue.push_back(row); // the next kind of source
     } else {
-        if (verdict.state != FormatState::Unknown) {
-            if (!m_cache.contains(row.key))
-                m_cacheOrder.append(row.key);
-            m_cache.insert(row.key, verdict);
-            m_cacheChanged = true;
-        }
-        decide(rowIndex, verdict);
+        if (verdict.state != FormatState::Unknown)
+            remember(m_rows[row].key, verdict);
+        decide(row, verdict);
     }
     launchTrials();
     if (m_running.empty() && m_queue.empty()) {
         saveCache();
         Q_EMIT allDecided();
     }
+}
+
+// What the end of a trial says about its row. The reason of a refusal is the
+// one the first kind of source got, the most common.
+FormatVerdict FormatCapabilities::verdictOf(Trial &t)
+{
+    QProcess &process = *t.process;
+    t.errors.append(process.readAllStandardError());
+    if (process.error() == QProcess::FailedToStart)
+        return {FormatState::Unknown, ConverterNotStartedReason + QStringLiteral(": ") + process.errorString()};
+    if (t.timedOut)
+        return {FormatState::Unknown, ConverterHungReason};
+    if (process.exitStatus() == QProcess::CrashExit)
+        return {FormatState::Unknown, ConverterCrashedReason};
+    if (process.exitCode() == 0 && IsRegularFile(t.output))
+        return {FormatState::Available, {}};
+    QString &reason = m_rows[t.row].firstReason;
+    if (reason.isEmpty())
+        reason = ConverterReason(t.errors.lines(), t.files);
+    if (reason.isEmpty())
+        reason = process.exitCode() != 0 ? ConverterErrorReason.arg(process.exitCode()) : NoOutputReason;
+    return {FormatState::Unavailable, reason};
+}
+
+void FormatCapabilities::remember(const QString &key, const FormatVerdict &verdict)
+{
+    if (!m_cache.contains(key))
+        m_cacheOrder.append(key);
+    m_cache.insert(key, verdict);
+    m_cacheChanged = true;
 }
 
 // Stops the row's trial, if one runs, and takes it off the queue.

@@ -111,6 +111,8 @@ private:
     void launchTrials();
     void startTrial(int row);
     void trialEnded(Trial *trial);
+    FormatVerdict verdictOf(Trial &trial);
+    void remember(const QString &key, const FormatVerdict &verdict);
     void dropTrial(int row);
     void forgetStopping(QProcess *process);
     std::filesystem::path sourceFile(int shape);

@@ -5,9 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QHash>
 #include <QMouseEvent>
-#include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -49,9 +49,11 @@ public:
 
     void setHint(int row, const QString &hint)
     {
-        if (hint.isEmpty() ? m_hints.remove(row) == 0 : m_hints.value(row) == hint)
+        if (m_hints.value(row) == hint)
             return;
-        if (!hint.isEmpty())
+        if (hint.isEmpty())
+            m_hints.remove(row);
+        else
             m_hints.insert(row, hint);
         Q_EMIT dataChanged(index(row), index(row));
     }

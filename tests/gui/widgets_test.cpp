@@ -27,6 +27,15 @@ QImage Render(QWidget &widget)
     return widget.grab().toImage();
 }
 
+// No row of a dropped list highlighted: none current, none selected, the
+// pointer on none.
+void ClearHighlight(QAbstractItemView *view)
+{
+    view->setCurrentIndex({});
+    view->clearSelection();
+    QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 2));
+}
+
 } // namespace
 
 TEST(OptionListBox, FollowsItsListAndPassesOnTheUsersChoice)
@@ -95,9 +104,7 @@ TEST(OptionListBox, DroppedListShowsCellsPerColumn)
 
     // Row 13 with no highlight: cells of 112 white, 100 light grey, 220 white,
     // each filled to its edge (sampled right of the texts).
-    view->setCurrentIndex({});
-    view->clearSelection();
-    QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 2));
+    ClearHighlight(view);
     const QRect row = view->visualRect(view->model()->index(13, 0));
     const QImage image = view->viewport()->grab().toImage();
     const int y = row.top() + 1;
@@ -120,9 +127,7 @@ TEST(OptionListBox, RowWithAHintIsGreyAndStaysChoosable)
     box.showPopup();
     QAbstractItemView *view = box.view();
     ASSERT_TRUE(view->isVisible());
-    view->setCurrentIndex({});
-    view->clearSelection();
-    QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 2));
+    ClearHighlight(view);
     QDir().mkpath(TEST_BUILD_DIR "/tests");
     EXPECT_TRUE(view->window()->grab().save(TEST_BUILD_DIR "/tests/optionlist-greyed.png"));
 
@@ -157,9 +162,7 @@ TEST(OptionListBox, RowWithAHintIsGreyAndStaysChoosable)
     box.setRowHint(11, {});
     options.C3_01.setItemIndex(13);
     box.showPopup();
-    view->setCurrentIndex({});
-    view->clearSelection();
-    QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 2));
+    ClearHighlight(view);
     EXPECT_LE(darkest(11), 0x50);
     EXPECT_TRUE(view->model()->index(11, 0).data(Qt::ToolTipRole).toString().isEmpty());
     box.hidePopup();
