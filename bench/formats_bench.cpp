@@ -5,7 +5,9 @@
 // default (one per core, at least 2) to one at a time (target: at most 0.7
 // on 2 cores), its time (target: at most 4 s on 2 cores), and the time of a
 // second start that finds every verdict in the cache (target: no trial, at
-// most 50 ms). Medians of 3 rounds.
+// most 50 ms). Medians of 3 rounds. Each round also prints the trials'
+// processor time and the machine's load: on a machine busy with other work
+// the times say little, the processor time still does.
 #include "capabilities.h"
 #include "converter.h"
 #include "optionset.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -29,11 +32,31 @@ struct Figure
 {
     double seconds;
     int trials;
+    double processorSeconds; // of the trials, however busy the machine is
 };
+
+// The processor time of the children waited for so far (Linux: /proc, in
+// units of 1/100 s).
+double ChildrenProcessorSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(13).toLongLong() + fields.value(14).toLongLong()) / 100.0; // cutime, cstime
+}
+
+QByteArray LoadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0) : QByteArray("?");
+}
 
 // Follows every row with fresh or cached verdicts and waits for the last one.
 Figure Measure(const QString &converter, const QString &cacheFile, int trialsAtOnce)
 {
+    const double processorBefore = ChildrenProcessorSeconds();
     QElapsedTimer clock;
     clock.start();
     FormatCapabilities capabilities(converter, cacheFile, trialsAtOnce);
@@ -44,7 +67,9 @@ Figure Measure(const QString &converter, const QString &cacheFile, int trialsAtO
         QObject::connect(&capabilities, &FormatCapabilities::allDecided, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return {clock.nsecsElapsed() / 1e9, capabilities.trialsStarted()};
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const int trials = capabilities.trialsStarted();
+    return {seconds, trials, ChildrenProcessorSeconds() - processorBefore};
 }
 
 double Median(std::vector<double> values)
@@ -77,7 +102,8 @@ int main(int argc, char **argv)
             const Figure figure = Measure(converter, cacheFile, atOnce);
             times.push_back(figure.seconds);
             trials = figure.trials;
-            std::printf("  %d at once, round %d: %.2f s, %d trials\n", atOnce, round + 1, figure.seconds, figure.trials);
+            std::printf("  %d at once, round %d: %.2f s, %d trials, %.2f s of processor time, load %s\n", atOnce,
+                        round + 1, figure.seconds, figure.trials, figure.processorSeconds, LoadAverage().constData());
         }
         const double median = Median(times);
         std::printf("%d at once: median %.2f s for %d trials%s\n", atOnce, median, trials,
