@@ -45,7 +45,9 @@ checksums() { find . -type f ! -name job.ini -print0 | sort -z | xargs -0 sha256
 
 is_mp3() { [ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 -- "$1")" = mp3 ]; }
 
-remote_leftovers() { find "$REMOTE_HOSTS" -mindepth 2; }
+# What a host keeps besides the answers its converter gave about formats,
+# which every run keeps (~/.cache/sorvane-request).
+remote_leftovers() { find "$REMOTE_HOSTS" -mindepth 2 ! -path '*/.cache' ! -path '*/.cache/sorvane-request*'; }
 
 ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=0.3 -ac 2 "$work/tone.wav"
 library="$work/library"
