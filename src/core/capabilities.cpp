@@ -229,7 +229,6 @@ void FormatCapabilities::startTrial(int row)
     t->process = std::make_unique<QProcess>();
     QProcess *process = t->process.get();
     PrepareConverterProcess(*process, m_converter, BuildCommandLine(m_options, source, t->output));
-    EndWithThisProgram(*process);
     connect(process, &QProcess::readyReadStandardError, this, [t] { t->errors.append(t->process->readAllStandardError()); });
     connect(process, &QProcess::finished, this, [this, t] { trialEnded(t); });
     connect(process, &QProcess::errorOccurred, this, [this, t](QProcess::ProcessError error) {

@@ -131,7 +131,6 @@ void ConversionJob::launch()
     // A reason names the source and the output, never the hidden file or a link.
     m_namedFiles = {{QtPath(source), DisplayPath(m_source.filename())}, {QtPath(partial), DisplayPath(m_output.filename())}};
     PrepareConverterProcess(m_process, m_converter, BuildCommandLine(m_options, source, partial));
-    EndWithThisProgram(m_process);
     m_claim.emplace(m_partial);
     m_process.start();
 }

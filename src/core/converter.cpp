@@ -1,6 +1,7 @@
 #include "converter.h"
 
 #include "commandline.h"
+#include "platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,7 @@ void PrepareConverterProcess(QProcess &process, const QString &program, const Co
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    IsolateChildProcess(process);
 }
 
 void ErrorTail::append(const QByteArray &chunk)

@@ -210,15 +210,20 @@ int TerminalColumns(std::FILE *stream)
     return ::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-void EndWithThisProgram(QProcess &process)
+void IsolateChildProcess(QProcess &process)
 {
+    // Runs in the child between fork and exec. The kernel sends it SIGTERM
+    // when this program's thread that started it is gone. Every descriptor
+    // above the standard streams closes at exec: those of this program are
+    // close-on-exec already, those it inherited are not.
+    process.setChildProcessModifier([] {
 #ifdef __linux__
-    // Runs in the child between fork and exec: the kernel sends it SIGTERM
-    // when this program's thread that started it is gone.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#else
-    Q_UNUSED(process);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+#ifdef CLOSE_RANGE_CLOEXEC
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+#endif
+    });
 }
 
 #else
@@ -233,7 +238,7 @@ std::size_t MaxPathBytes(const std::filesystem::path &)
     return 32767;
 }
 
-void EndWithThisProgram(QProcess &)
+void IsolateChildProcess(QProcess &)
 {
 }
 

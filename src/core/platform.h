@@ -60,9 +60,11 @@ PathLock TryFolderAloneLock(const std::filesystem::path &folder);
 // held while another holds it, or when the file cannot be opened for reading.
 PathLock TryFileLock(const std::filesystem::path &file);
 
-// Makes the child end when this program ends, even when it is killed, so no
-// converter runs on unseen and no half-written file stays behind.
-void EndWithThisProgram(QProcess &process);
+// Sets up a converter's process: it ends when this program ends, even when
+// this one is killed, so no converter runs on unseen and no half-written file
+// stays behind; and it starts with no descriptor but its standard streams,
+// also none this program inherited from whoever started it.
+void IsolateChildProcess(QProcess &process);
 
 // Whether the stream writes to a terminal, and how many columns wide that
 // terminal is (0 when it does not say).

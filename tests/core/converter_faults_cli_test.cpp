@@ -98,8 +98,8 @@ TEST(ConverterFaultsCli, EachFaultFailsItsSourceAloneAndLeavesNothing)
 }
 
 // Two converters at once: neither holds a descriptor of the program's (the
-// stop socket, a pipe or file of the other conversion), only its standard
-// input, output and error.
+// stop socket, a pipe or file of the other conversion), nor one the program
+// inherited, only its standard input, output and error.
 TEST(ConverterFaultsCli, TheConverterHoldsOnlyItsStandardStreams)
 {
     Folder dir;
@@ -111,17 +111,23 @@ TEST(ConverterFaultsCli, TheConverterHoldsOnlyItsStandardStreams)
         WriteFile(source, "source");
     std::vector<std::string> arguments = Arguments(Mp3Overwriting, sources);
     arguments.insert(arguments.begin(), {"--jobs", "2"});
-    Child batch(BatchPath(), arguments, {.timeout = 60s});
+    Child batch(BatchPath(), arguments, {.timeout = 60s, .inheritsDescriptor = true});
     const auto pidFile = [](fs::path source) { return source += ".pid"; };
-    const auto started = [&] { return fs::exists(pidFile(sources[0])) && fs::exists(pidFile(sources[1])); };
+    const auto process = [&](const fs::path &source) {
+        return "/proc/" + testsupport::ReadBytes(pidFile(source)).trimmed().toStdString();
+    };
+    // Listed once the script has become `sleep`: the shell itself holds its
+    // script open on a descriptor of its own until then.
+    const auto asleep = [&](const fs::path &source) {
+        return fs::exists(pidFile(source)) && testsupport::ReadBytes(process(source) + "/comm") == "sleep\n";
+    };
+    const auto started = [&] { return asleep(sources[0]) && asleep(sources[1]); };
     for (int waited = 0; !started() && waited < 20000; waited += 10)
         std::this_thread::sleep_for(10ms);
     const bool bothStarted = started();
     std::map<fs::path, std::set<std::string>> descriptors;
-    for (const fs::path &source : bothStarted ? sources : std::vector<fs::path>{}) {
-        const QByteArray converter = testsupport::ReadBytes(pidFile(source)).trimmed();
-        descriptors[source] = Entries("/proc/" + converter.toStdString() + "/fd");
-    }
+    for (const fs::path &source : bothStarted ? sources : std::vector<fs::path>{})
+        descriptors[source] = Entries(process(source) + "/fd");
     ::kill(batch.pid(), SIGTERM);
     const ChildResult run = batch.wait();
     testsupport::RemoveFakeConverter();

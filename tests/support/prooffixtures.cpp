@@ -107,6 +107,8 @@ Child::Child(const fs::path &program, const std::vector<std::string> &arguments,
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::close_range(3, ~0U, 0); // only what the test hands over reaches the program
+        if (options.inheritsDescriptor)
+            ::dup2(0, 3);
         if (options.closedStandardStreams) {
             ::close(0);
             ::close(1);

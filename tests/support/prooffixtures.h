@@ -33,6 +33,7 @@ struct ChildOptions
     std::chrono::seconds timeout{120};    // then the child is killed and counted as hung
     bool closedStandardStreams = false;   // started without standard input, output and error
     fs::path standardInput{};             // read as standard input; empty: the null device
+    bool inheritsDescriptor = false;      // also gets descriptor 3 open across exec, as a careless parent leaves one
 };
 
 struct ChildResult
@@ -48,7 +49,7 @@ struct ChildResult
 
 // A program started with argv[1..] as the given bytes, standard input on
 // the null device or a given file, output captured in files, no other
-// descriptor open.
+// descriptor open unless the options hand one over.
 class Child
 {
 public:
