@@ -15,7 +15,7 @@ start_display() {
   local n
   for n in $(seq 150 199); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     server=$!
     export DISPLAY=":$n"
     for _ in $(seq 100); do

@@ -13,10 +13,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A private X server that any local user may use. The server takes the first
 # free display number itself and tells it, so scripts running at once never
-# end up on the same server.
+# end up on the same server. It does not reset when its last client leaves:
+# a program connecting during a reset is refused now and then.
 start_display() {
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac -noreset 3>"$work/display" >/dev/null 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do
     if [ "$(wc -l <"$work/display")" -ge 1 ]; then
