@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "failure.h"
+#include "hintstyle.h"
 #include "pathtext.h"
 
 #include <QMessageBox>
@@ -65,6 +66,14 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("sorvane-request"));
     setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     setDesktopFileName(QStringLiteral("sorvane-request"));
+}
+
+// The hint window is a widget of the application's; left to the application's
+// own end, it would be destroyed after the widget system, which crashes when
+// it ever showed.
+Application::~Application()
+{
+    HintStyle::uninstall();
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -38,6 +38,7 @@ class Application : private StartFailureGuard, public QApplication
 {
 public:
     Application(int &argc, char **argv);
+    ~Application() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
 

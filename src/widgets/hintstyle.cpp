@@ -18,6 +18,8 @@ constexpr int MaximumTextWidth = 300;
 // Where a usual tool tip stands below the pointer.
 const QPoint UsualOffset(2, 16);
 
+QPointer<HintStyle> Installed;
+
 // The nearest widget from `widget` up that has a hint, within its window.
 QWidget *HintedWidget(QWidget *widget)
 {
@@ -78,13 +80,17 @@ void HintWindow::paintEvent(QPaintEvent *)
 
 HintStyle *HintStyle::install()
 {
-    static QPointer<HintStyle> installed;
-    if (!installed) {
-        installed = new HintStyle;
-        installed->setParent(qApp);
-        qApp->installEventFilter(installed);
+    if (!Installed) {
+        Installed = new HintStyle;
+        Installed->setParent(qApp);
+        qApp->installEventFilter(Installed);
     }
-    return installed;
+    return Installed;
+}
+
+void HintStyle::uninstall()
+{
+    delete Installed;
 }
 
 HintStyle::HintStyle()

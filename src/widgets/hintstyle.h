@@ -41,6 +41,9 @@ public:
 
     // Installs the style for the whole program once; later calls return the same one.
     static HintStyle *install();
+    // Removes it again, with its window: before the application object goes,
+    // since no widget may outlive that.
+    static void uninstall();
 
     HintWindow *window() { return &m_window; }
     QWidget *target() const { return m_target; }
