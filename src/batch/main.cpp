@@ -92,21 +92,20 @@ Sources TakeSources(std::vector<std::filesystem::path> paths)
 {
     Sources sources;
     std::vector<std::filesystem::path> found;
-    for (std::filesystem::path &slot : paths) {
-        const std::filesystem::path path = std::move(slot); // a long list is not held twice
-        std::vector<UnreadableFolder> unreadable;
-        std::vector<std::filesystem::path> files = TakeSourcePath(path, &unreadable);
+    FolderLookup lookup;
+    std::vector<UnreadableFolder> unreadable;
+    for (std::filesystem::path &path : paths) {
+        // A file is moved into the list: a long list is not held twice.
+        const bool gaveFiles = TakeSourcePath(std::move(path), found, lookup, &unreadable);
         for (const UnreadableFolder &folder : unreadable)
             Print(stderr, "sorvane-batch: cannot search " + PathBytes(folder.folder) + ": "
                               + QByteArray::fromStdString(folder.error.message()) + '\n');
-        if (files.empty())
+        unreadable.clear();
+        if (!gaveFiles)
             Print(stderr, "sorvane-batch: no file to convert at " + PathBytes(path) + '\n');
-        sources.incomplete = sources.incomplete || files.empty();
-        found.insert(found.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+        sources.incomplete = sources.incomplete || !gaveFiles;
     }
-    SourceList list;
-    list.add(std::move(found));
-    sources.paths = list.paths();
+    sources.paths = SourceList::Sorted(std::move(found));
     return sources;
 }
 

@@ -19,7 +19,7 @@ std::string_view View(const QByteArray &bytes)
 
 std::filesystem::path NativePath(std::string_view bytes)
 {
-    return PathFromBytes(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    return PathFromByteString(std::string(bytes));
 }
 
 std::string WithNewNamePrefix(std::string_view path, PathRule rule)
@@ -40,25 +40,24 @@ fs::path CanonicalFolder(const fs::path &folder)
     return error ? absolute.lexically_normal() : canonical;
 }
 
-// Where the name begins in a path's text: after its last separator.
-std::size_t NameStart(const fs::path::string_type &text)
+// Where the name begins in a path's bytes: after its last separator.
+std::size_t NameStart(std::string_view path)
 {
-    const auto separator = std::find_if(text.rbegin(), text.rend(),
-                                        [](auto c) { return c == '/' || c == fs::path::preferred_separator; });
-    return std::size_t(text.rend() - separator);
+    const auto separator = std::find_if(path.rbegin(), path.rend(),
+                                        [](char c) { return c == '/' || c == char(fs::path::preferred_separator); });
+    return std::size_t(path.rend() - separator);
 }
 
 // Whether a folder, or a link to one, lies at the path whose own status
 // (links not followed) is `link`.
-bool IsFolder(const fs::path &path, fs::file_status link)
+bool IsFolder(std::string_view path, fs::file_status link, FolderLookup &lookup)
 {
-    std::error_code error;
-    return fs::is_symlink(link) ? fs::is_directory(path, error) : fs::is_directory(link);
+    return fs::is_symlink(link) ? fs::is_directory(lookup.status(path)) : fs::is_directory(link);
 }
 
-bool IsTakenName(const fs::path &path, fs::file_status link)
+bool IsTakenName(std::string_view path, fs::file_status link, FolderLookup &lookup)
 {
-    return fs::exists(link) && !IsFolder(path, link);
+    return fs::exists(link) && !IsFolder(path, link, lookup);
 }
 
 // The nearest folder of the path that exists, or the path itself; empty when nothing of it exists.
@@ -74,9 +73,9 @@ fs::path NearestExisting(const fs::path &path)
     return {};
 }
 
-// Decides outputs under one set of options. What the refusals read from the
-// file system is looked up once per folder: for one decision, or for a whole
-// plan, during which nothing is made.
+// Decides outputs under one set of options, on the paths' bytes. What the
+// refusals read from the file system is looked up once per folder: for one
+// decision, or for a whole plan, during which nothing is made.
 class OutputChecks
 {
 public:
@@ -84,11 +83,11 @@ public:
 
     // Resolves the output and the refusal of one source; a name asked about
     // twice in a row (resolved, then refused) is looked up once.
-    OutputDecision decide(const fs::path &source, const fs::path &sourceRoot, const FileTest &isTaken);
-    QString refusalOf(const fs::path &source, const fs::path &output, const FileTest &isTaken);
+    OutputDecision decide(const fs::path &source, const fs::path &sourceRoot, const NameTest &isTaken);
+    QString refusalOf(const fs::path &source, std::string_view output, const NameTest &isTaken);
     FileKeys &keys() { return m_keys; }
     // IsTakenName() from the status below.
-    bool isTakenName(const fs::path &path) { return IsTakenName(path, linkStatus(path)); }
+    bool isTakenName(std::string_view path) { return IsTakenName(path, linkStatus(path), m_lookup); }
 
 private:
     // The nearest existing folder on the way to an output's folder.
@@ -99,43 +98,45 @@ private:
         std::size_t maxPathBytes = 0;
     };
     // What is known about the folder `output` goes into.
-    const Folder &folder(const fs::path &output);
-    QString cannotMakeReason(const fs::path &output);
+    const Folder &folder(std::string_view output);
+    QString cannotMakeReason(std::string_view output);
     // The path's own status, looked up once when asked about twice in a row.
-    fs::file_status linkStatus(const fs::path &path);
+    fs::file_status linkStatus(std::string_view path);
 
     const OptionSet &m_options;
     const std::optional<std::string> m_extension;
     FileKeys m_keys;
-    fs::path::string_type m_lastPath;
+    FolderLookup m_lookup;
+    std::string m_lastPath;
     fs::file_status m_lastStatus;
-    std::unordered_map<fs::path::string_type, Folder> m_folders; // by the spelling of the folder
+    std::string m_lastAsked; // the name the decision in progress last asked about, and the answer
+    bool m_lastTaken = false;
+    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> m_folders; // by the spelling of the folder
 };
 
-QString OutputChecks::refusalOf(const fs::path &source, const fs::path &output, const FileTest &isTaken)
+QString OutputChecks::refusalOf(const fs::path &source, std::string_view output, const NameTest &isTaken)
 {
     std::error_code error;
     const bool taken = isTaken(output);
     // Only a name that is taken can be the source under another name (a link).
-    if (m_keys.of(output) == m_keys.of(source) || (taken && fs::equivalent(output, source, error)))
+    if (m_keys.same(output, PathByteString(source)) || (taken && fs::equivalent(NativePath(output), source, error)))
         return OutputIsSourceReason;
     if (m_options.destinationMode() != 1 && taken)
         return OutputNameTakenReason;
-    if (m_options.destinationMode() == 1 && IsWriteProtected(QtPath(output)))
+    if (m_options.destinationMode() == 1 && IsWriteProtected(QtPath(NativePath(output))))
         return OutputWriteProtectedReason;
     return cannotMakeReason(output);
 }
 
-const OutputChecks::Folder &OutputChecks::folder(const fs::path &output)
+const OutputChecks::Folder &OutputChecks::folder(std::string_view output)
 {
-    // Found by the text before the name: a path object would cost more than the lookup.
-    const fs::path::string_type spelling = output.native().substr(0, NameStart(output.native()));
+    const std::string_view spelling = output.substr(0, NameStart(output));
     auto known = m_folders.find(spelling);
     if (known != m_folders.end())
         return known->second;
     std::error_code error;
     Folder facts;
-    const fs::path nearest = NearestExisting(output.parent_path());
+    const fs::path nearest = NearestExisting(NativePath(spelling).parent_path());
     facts.usable = fs::is_directory(nearest, error);
     if (facts.usable) {
         facts.maxNameBytes = MaxFileNameBytes(nearest);
@@ -144,29 +145,27 @@ const OutputChecks::Folder &OutputChecks::folder(const fs::path &output)
     return m_folders.emplace(spelling, facts).first->second;
 }
 
-fs::file_status OutputChecks::linkStatus(const fs::path &path)
+fs::file_status OutputChecks::linkStatus(std::string_view path)
 {
-    if (m_lastPath.empty() || m_lastPath != path.native()) {
-        std::error_code error;
-        m_lastStatus = fs::symlink_status(path, error);
-        m_lastPath = path.native();
+    if (m_lastPath.empty() || m_lastPath != path) {
+        m_lastStatus = m_lookup.linkStatus(path);
+        m_lastPath = path;
     }
     return m_lastStatus;
 }
 
 // Why the output cannot be made at all, or empty text.
-QString OutputChecks::cannotMakeReason(const fs::path &output)
+QString OutputChecks::cannotMakeReason(std::string_view output)
 {
-    if (IsFolder(output, linkStatus(output)))
+    if (IsFolder(output, linkStatus(output), m_lookup))
         return OutputIsFolderReason;
     const Folder &facts = folder(output);
     if (!facts.usable)
         return OutputFolderBlockedReason;
-    const QByteArray bytes = PathBytes(output);
-    const std::string_view name = NamePart(View(bytes), NativePathRule);
+    const std::string_view name = NamePart(output, NativePathRule);
     const std::size_t partialLength = PartialNamePrefix.size() + PartialRandomLength + Extension(name, NativePathRule).size();
     const std::size_t nameLength = std::max<std::size_t>(name.size(), partialLength);
-    const std::size_t pathLength = std::size_t(bytes.size()) - name.size() + nameLength;
+    const std::size_t pathLength = output.size() - name.size() + nameLength;
     if (nameLength > facts.maxNameBytes || pathLength >= facts.maxPathBytes)
         return OutputNameTooLongReason;
     return {};
@@ -207,30 +206,35 @@ fs::path ChosenFolderFor(const OptionSet &options, const fs::path &source, const
     return subfolder.empty() ? options.C1_03 : options.C1_03 / subfolder;
 }
 
-// ResolveOutputPath() with the output extension already worked out.
-fs::path Resolve(const OptionSet &options, const std::optional<std::string> &extension, const fs::path &source,
-                 const fs::path &sourceRoot, const FileTest &isFile)
+// ResolveOutputPath() with the output extension already worked out, on the output's bytes.
+std::string Resolve(const OptionSet &options, const std::optional<std::string> &extension, const fs::path &source,
+                    const fs::path &sourceRoot, const NameTest &isFile)
 {
-    const QByteArray sourceBytes = PathBytes(source);
     const QByteArray folderBytes
         = IntoChosenFolder(options.destinationMode()) ? PathBytes(ChosenFolderFor(options, source, sourceRoot)) : QByteArray();
-    return NativePath(ResolveOutputPath(View(sourceBytes), options.destinationMode(), View(folderBytes), extension,
-                                        NativePathRule, [&](std::string_view path) { return isFile(NativePath(path)); }));
+    return ResolveOutputPath(PathByteString(source), options.destinationMode(), View(folderBytes), extension,
+                             NativePathRule, isFile);
 }
 
-OutputDecision OutputChecks::decide(const fs::path &source, const fs::path &sourceRoot, const FileTest &isTaken)
+// A test on paths asked about on their bytes.
+NameTest OnBytes(const FileTest &test)
 {
-    fs::path::string_type lastName;
-    bool lastTaken = false;
-    const FileTest takenOnce = [&](const fs::path &path) {
-        if (lastName.empty() || lastName != path.native()) {
-            lastTaken = isTaken(path);
-            lastName = path.native();
+    return [&test](std::string_view path) { return test(NativePath(path)); };
+}
+
+OutputDecision OutputChecks::decide(const fs::path &source, const fs::path &sourceRoot, const NameTest &isTaken)
+{
+    m_lastAsked.clear();
+    const NameTest takenOnce = [this, &isTaken](std::string_view path) {
+        if (m_lastAsked.empty() || m_lastAsked != path) {
+            m_lastTaken = isTaken(path);
+            m_lastAsked = path;
         }
-        return lastTaken;
+        return m_lastTaken;
     };
-    const fs::path output = Resolve(m_options, m_extension, source, sourceRoot, takenOnce);
-    return {output, refusalOf(source, output, takenOnce)};
+    std::string output = Resolve(m_options, m_extension, source, sourceRoot, takenOnce);
+    QString refusal = refusalOf(source, output, takenOnce);
+    return {PathFromByteString(std::move(output)), std::move(refusal)};
 }
 
 } // namespace
@@ -263,8 +267,9 @@ bool IsRegularFile(const std::filesystem::path &path)
 
 bool IsTakenName(const std::filesystem::path &path)
 {
-    std::error_code error;
-    return IsTakenName(path, fs::symlink_status(path, error));
+    FolderLookup lookup;
+    const std::string &bytes = PathByteString(path);
+    return IsTakenName(bytes, lookup.linkStatus(bytes), lookup);
 }
 
 std::filesystem::path FileKey(const std::filesystem::path &path)
@@ -272,21 +277,33 @@ std::filesystem::path FileKey(const std::filesystem::path &path)
     return CanonicalFolder(path.parent_path()) / path.filename();
 }
 
-fs::path::string_type FileKeys::of(const std::filesystem::path &path)
+const std::string &FileKeys::folderKey(std::string_view folder)
+{
+    auto known = m_folders.find(folder);
+    if (known == m_folders.end()) {
+        std::string canonical = PathBytes(CanonicalFolder(NativePath(folder).parent_path())).toStdString();
+        if (canonical.empty() || canonical.back() != char(fs::path::preferred_separator))
+            canonical += char(fs::path::preferred_separator);
+        known = m_folders.emplace(folder, std::move(canonical)).first;
+    }
+    return known->second;
+}
+
+const std::string &FileKeys::of(std::string_view path)
 {
     // Split on the last separator as text: the cache is found without making
     // a path object (which would cost more than the lookup).
-    const fs::path::string_type &text = path.native();
-    const std::size_t nameStart = NameStart(text);
-    const fs::path::string_type folder = text.substr(0, nameStart);
-    auto known = m_folders.find(folder);
-    if (known == m_folders.end()) {
-        fs::path::string_type canonical = CanonicalFolder(fs::path(folder).parent_path()).native();
-        if (canonical.empty() || canonical.back() != fs::path::preferred_separator)
-            canonical += fs::path::preferred_separator;
-        known = m_folders.emplace(folder, std::move(canonical)).first;
-    }
-    return known->second + text.substr(nameStart);
+    const std::size_t nameStart = NameStart(path);
+    m_key = folderKey(path.substr(0, nameStart));
+    m_key += path.substr(nameStart);
+    return m_key;
+}
+
+bool FileKeys::same(std::string_view a, std::string_view b)
+{
+    const std::size_t aName = NameStart(a);
+    const std::size_t bName = NameStart(b);
+    return a.substr(aName) == b.substr(bName) && folderKey(a.substr(0, aName)) == folderKey(b.substr(0, bName));
 }
 
 std::optional<std::string> OutputExtension(const OptionSet &options)
@@ -309,7 +326,7 @@ std::filesystem::path CommonSourceFolder(const std::vector<std::filesystem::path
 std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::filesystem::path &source,
                                         const std::filesystem::path &sourceRoot, const FileTest &isFile)
 {
-    return Resolve(options, OutputExtension(options), source, sourceRoot, isFile);
+    return PathFromByteString(Resolve(options, OutputExtension(options), source, sourceRoot, OnBytes(isFile)));
 }
 
 std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source,
@@ -369,13 +386,13 @@ void PrepareOutputFolder(const OptionSet &options, const std::filesystem::path &
 QString RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
                   const FileTest &isTaken)
 {
-    return OutputChecks(options).refusalOf(source, output, isTaken);
+    return OutputChecks(options).refusalOf(source, PathByteString(output), OnBytes(isTaken));
 }
 
 OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source,
                             const std::filesystem::path &sourceRoot, const FileTest &isTaken)
 {
-    return OutputChecks(options).decide(source, sourceRoot, isTaken);
+    return OutputChecks(options).decide(source, sourceRoot, OnBytes(isTaken));
 }
 
 void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each)
@@ -383,14 +400,14 @@ void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path
     // Only the folder-keeping mode reads the sources' common folder.
     const fs::path sourceRoot = options.destinationMode() == FolderTreeMode ? CommonSourceFolder(sources) : fs::path();
     OutputChecks checks(options);
-    std::unordered_set<fs::path::string_type> planned; // the outputs' keys
-    const FileTest isTaken = [&](const fs::path &path) {
+    std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
+    const NameTest isTaken = [&](std::string_view path) {
         return planned.contains(checks.keys().of(path)) || checks.isTakenName(path);
     };
     for (const fs::path &source : sources) {
         const OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
         if (decision.refusal.isEmpty())
-            planned.insert(checks.keys().of(decision.output));
+            planned.insert(checks.keys().of(PathByteString(decision.output)));
         each(source, decision);
     }
 }

@@ -50,6 +50,8 @@ std::string ResolveOutputPath(std::string_view source, int mode, std::string_vie
                               const std::function<bool(std::string_view)> &isFile);
 
 using FileTest = std::function<bool(const std::filesystem::path &)>;
+// The same on a path's bytes (see PathBytes).
+using NameTest = std::function<bool(std::string_view)>;
 
 // Whether a regular file (or a link to one) lies at the path; never throws.
 bool IsRegularFile(const std::filesystem::path &path);
@@ -63,15 +65,30 @@ bool IsTakenName(const std::filesystem::path &path);
 // followed). Never throws.
 std::filesystem::path FileKey(const std::filesystem::path &path);
 
-// FileKey() for many paths in few folders, as text: each folder is looked
-// up once. Keys made here compare only with each other.
+// Hashes text of any string type alike, so a table keyed by std::string is
+// searched with a std::string_view.
+struct TextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+// FileKey() for many paths in few folders, on their bytes: each folder is
+// looked up once. Keys made here compare only with each other.
 class FileKeys
 {
 public:
-    std::filesystem::path::string_type of(const std::filesystem::path &path);
+    // The key of the file at `path`; valid until the next call.
+    const std::string &of(std::string_view path);
+    // Whether the two paths give the same key.
+    bool same(std::string_view a, std::string_view b);
 
 private:
-    std::unordered_map<std::filesystem::path::string_type, std::filesystem::path::string_type> m_folders; // by spelling
+    // The canonical folder for a folder spelled as in a path, up to its separator.
+    const std::string &folderKey(std::string_view folder);
+
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> m_folders; // by spelling
+    std::string m_key;
 };
 
 // The output extension the format list asks for: ".mp3" from "MP3,...";

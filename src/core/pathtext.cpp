@@ -7,6 +7,12 @@
 
 namespace sorvane {
 
+namespace {
+
+const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
+
+} // namespace
+
 QByteArray PathBytes(const std::filesystem::path &path)
 {
 #ifdef _WIN32
@@ -16,6 +22,23 @@ QByteArray PathBytes(const std::filesystem::path &path)
     return QByteArray::fromStdString(path.native());
 #endif
 }
+
+std::filesystem::path PathFromByteString(std::string &&bytes)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+#else
+    return std::filesystem::path(std::move(bytes));
+#endif
+}
+
+#ifdef _WIN32
+std::string PathByteString(const std::filesystem::path &path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+#endif
 
 std::filesystem::path PathFromBytes(const QByteArray &bytes)
 {
@@ -35,8 +58,13 @@ QString DisplayPath(const std::filesystem::path &path)
 // 932, and "/" is never part of a code page 932 character.
 QString ReadablePath(const std::filesystem::path &path)
 {
+    const QByteArray bytes = PathBytes(path);
+    // Decoded whole when every part is UTF-8: the same text, unless a part
+    // begins with a byte-order mark, which decoding part by part leaves out.
+    if (bytes.isValidUtf8() && !bytes.contains(Utf8ByteOrderMark))
+        return QString::fromUtf8(bytes);
     QStringList parts;
-    for (const QByteArray &part : PathBytes(path).split('/')) {
+    for (const QByteArray &part : bytes.split('/')) {
         std::optional<QString> text = DecodeWhole(part, TextEncoding::Utf8);
         if (!text)
             text = DecodeWhole(part, TextEncoding::CodePage932);

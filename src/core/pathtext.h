@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 
 namespace sorvane {
 
@@ -12,6 +13,16 @@ namespace sorvane {
 // The path's bytes, unchanged (UTF-8 where the system names files in UTF-16).
 QByteArray PathBytes(const std::filesystem::path &path);
 std::filesystem::path PathFromBytes(const QByteArray &bytes);
+std::filesystem::path PathFromByteString(std::string &&bytes);
+// The same bytes without a copy where the system names files in bytes.
+#ifdef _WIN32
+std::string PathByteString(const std::filesystem::path &path);
+#else
+inline const std::string &PathByteString(const std::filesystem::path &path)
+{
+    return path.native();
+}
+#endif
 // The path for a person to read; bytes that are not UTF-8 show as U+FFFD.
 QString DisplayPath(const std::filesystem::path &path);
 // The path for a person to read in a list of files: as DisplayPath, except

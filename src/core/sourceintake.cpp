@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-#include <system_error>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -24,13 +24,25 @@ QString GoPrompt()
 
 std::vector<fs::path> TakeSourcePath(const fs::path &path, std::vector<UnreadableFolder> *unreadable)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (fs::is_directory(status))
-        return SearchFolder(path, unreadable);
-    if (fs::is_regular_file(status) && !IsPartialName(path))
-        return {path};
-    return {};
+    std::vector<fs::path> found;
+    FolderLookup lookup;
+    TakeSourcePath(fs::path(path), found, lookup, unreadable);
+    return found;
+}
+
+bool TakeSourcePath(fs::path &&path, std::vector<fs::path> &found, FolderLookup &lookup,
+                    std::vector<UnreadableFolder> *unreadable)
+{
+    const fs::file_status status = lookup.status(PathByteString(path));
+    if (fs::is_directory(status)) {
+        std::vector<fs::path> files = SearchFolder(path, unreadable);
+        found.insert(found.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+        return !files.empty();
+    }
+    if (!fs::is_regular_file(status) || IsPartialName(path))
+        return false;
+    found.push_back(std::move(path));
+    return true;
 }
 
 std::vector<fs::path> PathsFromList(const QByteArray &list, char separator)
@@ -73,13 +85,9 @@ void SourceIntake::takePaths(const std::vector<fs::path> &paths)
     // One merge for the whole take: the prompt and Go state after each path
     // end the same as after the last one, since the list only grows.
     std::vector<fs::path> found;
-    for (const fs::path &path : paths) {
-        std::vector<fs::path> files = TakeSourcePath(path);
-        if (found.empty())
-            found = std::move(files);
-        else
-            found.insert(found.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-    }
+    FolderLookup lookup;
+    for (const fs::path &path : paths)
+        TakeSourcePath(fs::path(path), found, lookup);
     m_sources.add(std::move(found));
     if (m_sources.count() > 0) {
         setPrompt(GoPrompt());

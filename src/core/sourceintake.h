@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foldersearch.h"
+#include "platform.h"
 #include "sourcelist.h"
 
 #include <QList>
@@ -24,6 +25,11 @@ QString GoPrompt();
 // `unreadable`, when given, receives the folders the search could not read.
 std::vector<std::filesystem::path> TakeSourcePath(const std::filesystem::path &path,
                                                   std::vector<UnreadableFolder> *unreadable = nullptr);
+// The same for many paths in a row: appends what `path` gives to `found`,
+// looking it up through `lookup` (a file is moved in, a folder's files are
+// added); false when it gives nothing, and then `path` is left as it was.
+bool TakeSourcePath(std::filesystem::path &&path, std::vector<std::filesystem::path> &found, FolderLookup &lookup,
+                    std::vector<UnreadableFolder> *unreadable = nullptr);
 
 // The paths a list names, as the file system's bytes: one a line, or with
 // `separator` '\0' one per NUL-ended entry (the last one may lack its end).

@@ -21,17 +21,43 @@ QLocale SortLocale()
     return system.language() == QLocale::C ? QLocale(QLocale::Japanese, QLocale::Japan) : system;
 }
 
+QCollator SortCollator()
+{
+    QCollator collator(SortLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 // UTF-8 bytes compare in code-point order.
 int CompareCodePoints(const QString &a, const QString &b)
 {
     return a.toUtf8().compare(b.toUtf8());
 }
 
+const fs::path::string_type &Native(const fs::path &path)
+{
+    return path.native();
+}
+
+const fs::path::string_type &Native(const fs::path::string_type &path)
+{
+    return path;
+}
+
+template <typename Entry>
+bool Less(const Entry &a, const Entry &b)
+{
+    if (const int order = a.key.compare(b.key))
+        return order < 0;
+    if (const int order = CompareCodePoints(a.text, b.text))
+        return order < 0;
+    return Native(a.path) < Native(b.path);
+}
+
 } // namespace
 
-SourceList::SourceList(QObject *parent) : QAbstractListModel(parent), m_collator(SortLocale())
+SourceList::SourceList(QObject *parent) : QAbstractListModel(parent), m_collator(SortCollator())
 {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 int SourceList::rowCount(const QModelIndex &parent) const
@@ -46,28 +72,37 @@ QVariant SourceList::data(const QModelIndex &index, int role) const
     return displayText(index.row());
 }
 
-bool SourceList::Less(const Entry &a, const Entry &b)
+template <typename Path>
+std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs::path> paths,
+                                                                  const QCollator &collator)
 {
-    if (const int order = a.key.compare(b.key))
-        return order < 0;
-    if (const int order = CompareCodePoints(a.text, b.text))
-        return order < 0;
-    return a.native < b.native;
+    std::vector<Sortable<Path>> entries;
+    entries.reserve(paths.size());
+    for (fs::path &slot : paths) {
+        fs::path path = std::move(slot); // frees each path as its entry is made
+        QString text = ReadablePath(path);
+        QCollatorSortKey key = collator.sortKey(text);
+        entries.push_back({Path(std::move(path)), std::move(text), std::move(key)});
+    }
+    std::sort(entries.begin(), entries.end(), Less<Sortable<Path>>);
+    return entries;
+}
+
+std::vector<fs::path> SourceList::Sorted(std::vector<fs::path> paths)
+{
+    std::vector<Sortable<fs::path>> entries = SortedEntries<fs::path>(std::move(paths), SortCollator());
+    std::vector<fs::path> sorted;
+    sorted.reserve(entries.size());
+    for (Sortable<fs::path> &entry : entries)
+        sorted.push_back(std::move(entry.path));
+    return sorted;
 }
 
 void SourceList::add(std::vector<fs::path> paths)
 {
     if (paths.empty())
         return;
-    std::vector<Entry> batch;
-    batch.reserve(paths.size());
-    for (fs::path &slot : paths) {
-        const fs::path path = std::move(slot); // frees each path as its entry is made
-        QString text = ReadablePath(path);
-        QCollatorSortKey key = m_collator.sortKey(text);
-        batch.push_back({path.native(), std::move(text), std::move(key)});
-    }
-    std::sort(batch.begin(), batch.end(), Less);
+    std::vector<Entry> batch = SortedEntries<fs::path::string_type>(std::move(paths), m_collator);
 
     if (m_entries.empty()) {
         beginInsertRows({}, 0, int(batch.size()) - 1);
@@ -80,7 +115,7 @@ void SourceList::add(std::vector<fs::path> paths)
     merged.reserve(m_entries.size() + batch.size());
     std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
                std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
-               std::back_inserter(merged), Less);
+               std::back_inserter(merged), Less<Entry>);
     m_entries = std::move(merged);
     endResetModel();
 }
@@ -97,7 +132,7 @@ std::vector<fs::path> SourceList::paths() const
     std::vector<fs::path> result;
     result.reserve(m_entries.size());
     for (const Entry &entry : m_entries)
-        result.emplace_back(entry.native);
+        result.emplace_back(entry.path);
     return result;
 }
 

@@ -29,20 +29,28 @@ public:
     void clear();
 
     int count() const { return int(m_entries.size()); }
-    std::filesystem::path path(int row) const { return m_entries.at(size_t(row)).native; }
+    std::filesystem::path path(int row) const { return m_entries.at(size_t(row)).path; }
     const QString &displayText(int row) const { return m_entries.at(size_t(row)).text; }
     std::vector<std::filesystem::path> paths() const;
 
+    // The paths in the order the list would hold them, for a caller that only
+    // walks them: no list is kept, and what they sort by is freed at once.
+    static std::vector<std::filesystem::path> Sorted(std::vector<std::filesystem::path> paths);
+
 private:
-    // The path is kept as its bare bytes: a std::filesystem::path also holds
-    // its parts, several times the memory for a long list.
-    struct Entry
+    template <typename Path>
+    struct Sortable
     {
-        std::filesystem::path::string_type native;
+        Path path;
         QString text;
         QCollatorSortKey key;
     };
-    static bool Less(const Entry &a, const Entry &b);
+    // The path is kept as its bare bytes: a std::filesystem::path also holds
+    // its parts, several times the memory for a long list.
+    using Entry = Sortable<std::filesystem::path::string_type>;
+    template <typename Path>
+    static std::vector<Sortable<Path>> SortedEntries(std::vector<std::filesystem::path> paths,
+                                                     const QCollator &collator);
 
     QCollator m_collator;
     std::vector<Entry> m_entries;
