@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "failure.h"
+#include "folderlookup.h"
 #include "optionset.h"
 #include "pathtext.h"
 #include "platform.h"
@@ -279,6 +280,9 @@ std::filesystem::path FileKey(const std::filesystem::path &path)
 
 const std::string &FileKeys::folderKey(std::string_view folder)
 {
+    // Paths come in runs from one folder: the last one is found without a lookup.
+    if (m_last && m_last->first == folder)
+        return m_last->second;
     auto known = m_folders.find(folder);
     if (known == m_folders.end()) {
         std::string canonical = PathBytes(CanonicalFolder(NativePath(folder).parent_path())).toStdString();
@@ -286,6 +290,7 @@ const std::string &FileKeys::folderKey(std::string_view folder)
             canonical += char(fs::path::preferred_separator);
         known = m_folders.emplace(folder, std::move(canonical)).first;
     }
+    m_last = &*known;
     return known->second;
 }
 
@@ -401,6 +406,7 @@ void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path
     const fs::path sourceRoot = options.destinationMode() == FolderTreeMode ? CommonSourceFolder(sources) : fs::path();
     OutputChecks checks(options);
     std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
+    planned.reserve(sources.size());
     const NameTest isTaken = [&](std::string_view path) {
         return planned.contains(checks.keys().of(path)) || checks.isTakenName(path);
     };

@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "pathparts.h"
+#include "pathtext.h"
 
 #include <QString>
 
@@ -65,14 +66,6 @@ bool IsTakenName(const std::filesystem::path &path);
 // followed). Never throws.
 std::filesystem::path FileKey(const std::filesystem::path &path);
 
-// Hashes text of any string type alike, so a table keyed by std::string is
-// searched with a std::string_view.
-struct TextHash
-{
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
 // FileKey() for many paths in few folders, on their bytes: each folder is
 // looked up once. Keys made here compare only with each other.
 class FileKeys
@@ -87,7 +80,9 @@ private:
     // The canonical folder for a folder spelled as in a path, up to its separator.
     const std::string &folderKey(std::string_view folder);
 
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> m_folders; // by spelling
+    using Folders = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>; // by spelling
+    Folders m_folders;
+    const Folders::value_type *m_last = nullptr;
     std::string m_key;
 };
 

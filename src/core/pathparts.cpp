@@ -7,17 +7,10 @@ char FolderSeparator(PathRule rule)
     return rule == PathRule::Windows ? '\\' : '/';
 }
 
-bool IsPathDelimiter(char c, PathRule rule)
-{
-    return rule == PathRule::Windows ? (c == '\\' || c == ':') : c == '/';
-}
-
 std::string_view FolderPart(std::string_view path, PathRule rule)
 {
-    for (std::size_t end = path.size(); end > 0; --end)
-        if (IsPathDelimiter(path[end - 1], rule))
-            return path.substr(0, end);
-    return {};
+    const std::size_t last = rule == PathRule::Windows ? path.find_last_of("\\:") : path.rfind('/');
+    return last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
 }
 
 std::string_view NamePart(std::string_view path, PathRule rule)

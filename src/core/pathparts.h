@@ -17,7 +17,6 @@ inline constexpr PathRule NativePathRule = PathRule::Posix;
 
 // The byte that joins a folder and a name under the rule.
 char FolderSeparator(PathRule rule);
-bool IsPathDelimiter(char c, PathRule rule);
 
 // The path up to and including its last delimiter; empty when it has none.
 std::string_view FolderPart(std::string_view path, PathRule rule);

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace sorvane {
 
@@ -35,5 +37,13 @@ QString QtPath(const std::filesystem::path &path);
 std::filesystem::path PathFromQt(const QString &path);
 // Whether QString round-trips the path's bytes (false for names that are not valid UTF-8).
 bool IsQtRepresentable(const std::filesystem::path &path);
+
+// Hashes text of any string type alike, so a table keyed by std::string is
+// searched with a std::string_view.
+struct TextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
 
 } // namespace sorvane

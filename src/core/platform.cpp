@@ -6,7 +6,6 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -80,64 +79,6 @@ std::size_t MaxFileNameBytes(const std::filesystem::path &folder)
 std::size_t MaxPathBytes(const std::filesystem::path &folder)
 {
     return PathLimit(folder, _PC_PATH_MAX, 4096);
-}
-
-namespace {
-
-std::filesystem::file_type FileType(mode_t mode)
-{
-    using std::filesystem::file_type;
-    return S_ISREG(mode)  ? file_type::regular
-        : S_ISDIR(mode)   ? file_type::directory
-        : S_ISLNK(mode)   ? file_type::symlink
-        : S_ISCHR(mode)   ? file_type::character
-        : S_ISBLK(mode)   ? file_type::block
-        : S_ISFIFO(mode)  ? file_type::fifo
-        : S_ISSOCK(mode)  ? file_type::socket
-                          : file_type::unknown;
-}
-
-} // namespace
-
-FolderLookup::~FolderLookup()
-{
-    if (m_handle >= 0)
-        ::close(m_handle);
-}
-
-std::filesystem::file_status FolderLookup::lookUp(std::string_view path, bool followLinks)
-{
-    const std::size_t nameStart = path.rfind('/') + 1; // 0 without a folder
-    int at = AT_FDCWD;
-    std::string_view asked = path;
-    // A path without a name ("a/") or too long for one lookup is asked about
-    // whole, and so is the first name in a folder: a single lookup costs no more.
-    if (nameStart > 0 && nameStart < path.size() && path.size() < PATH_MAX) {
-        if (path.substr(0, nameStart) != m_folder) {
-            if (m_handle >= 0)
-                ::close(m_handle);
-            m_handle = -1;
-            m_opened = false;
-            m_folder = path.substr(0, nameStart);
-        } else if (!m_opened) {
-            m_opened = true;
-#ifdef O_PATH
-            m_handle = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-#else
-            m_handle = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
-        }
-        if (m_handle >= 0) { // otherwise the whole path gives the reason
-            at = m_handle;
-            asked = path.substr(nameStart);
-        }
-    }
-    m_name = asked;
-    struct stat facts;
-    if (::fstatat(at, m_name.c_str(), &facts, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
-        return std::filesystem::file_status(errno == ENOENT || errno == ENOTDIR ? std::filesystem::file_type::not_found
-                                                                                : std::filesystem::file_type::none);
-    return std::filesystem::file_status(FileType(facts.st_mode), std::filesystem::perms(facts.st_mode & 07777));
 }
 
 void OpenMissingStandardStreams()
@@ -299,15 +240,6 @@ std::size_t MaxPathBytes(const std::filesystem::path &)
 
 void IsolateChildProcess(QProcess &)
 {
-}
-
-FolderLookup::~FolderLookup() = default;
-
-std::filesystem::file_status FolderLookup::lookUp(std::string_view path, bool followLinks)
-{
-    const std::filesystem::path native(std::u8string(path.begin(), path.end()));
-    std::error_code error;
-    return followLinks ? std::filesystem::status(native, error) : std::filesystem::symlink_status(native, error);
 }
 
 bool IsTerminal(std::FILE *)

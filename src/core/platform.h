@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -23,33 +21,6 @@ void RenameWithoutReplacing(const std::filesystem::path &from, const std::filesy
 // system holding the existing `folder` takes.
 std::size_t MaxFileNameBytes(const std::filesystem::path &folder);
 std::size_t MaxPathBytes(const std::filesystem::path &folder);
-
-// The status of many paths that lie in few folders, as std::filesystem's
-// status() and symlink_status() with an error code give it: once a second
-// name in the folder of the last path is asked about, that folder is held
-// open and its names are looked up there, without walking the whole path
-// again. Paths are their bytes
-// (see PathBytes). Nothing is remembered of the names themselves, so each
-// answer is the file system's at that moment.
-class FolderLookup
-{
-public:
-    FolderLookup() = default;
-    FolderLookup(const FolderLookup &) = delete;
-    FolderLookup &operator=(const FolderLookup &) = delete;
-    ~FolderLookup();
-
-    std::filesystem::file_status status(std::string_view path) { return lookUp(path, true); }
-    std::filesystem::file_status linkStatus(std::string_view path) { return lookUp(path, false); }
-
-private:
-    std::filesystem::file_status lookUp(std::string_view path, bool followLinks);
-
-    std::string m_folder; // spelled as in the path, up to its last separator
-    bool m_opened = false; // whether opening it was tried
-    int m_handle = -1;
-    std::string m_name; // the text handed to the system, kept for its buffer
-};
 
 // Opens the null device on any of standard input, output and error that the
 // process was started without, before anything else takes those numbers: a

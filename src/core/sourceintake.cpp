@@ -53,7 +53,7 @@ std::vector<fs::path> PathsFromList(const QByteArray &list, char separator)
         if (end < 0)
             end = list.size();
         if (end > start)
-            paths.push_back(PathFromBytes(list.sliced(start, end - start)));
+            paths.push_back(PathFromByteString(std::string(list.constData() + start, std::size_t(end - start))));
         start = end + 1;
     }
     return paths;

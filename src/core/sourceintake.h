@@ -1,7 +1,7 @@
 #pragma once
 
+#include "folderlookup.h"
 #include "foldersearch.h"
-#include "platform.h"
 #include "sourcelist.h"
 
 #include <QList>

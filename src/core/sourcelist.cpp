@@ -3,9 +3,11 @@
 #include "pathtext.h"
 
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -27,6 +29,10 @@ QCollator SortCollator()
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
+
+// Below this many paths a part of a list, sorted on a thread of its own,
+// would cost more than it saves.
+constexpr std::size_t PathsPerSortingThread = 4096;
 
 // UTF-8 bytes compare in code-point order.
 int CompareCodePoints(const QString &a, const QString &b)
@@ -56,7 +62,7 @@ bool Less(const Entry &a, const Entry &b)
 
 } // namespace
 
-SourceList::SourceList(QObject *parent) : QAbstractListModel(parent), m_collator(SortCollator())
+SourceList::SourceList(QObject *parent) : QAbstractListModel(parent)
 {
 }
 
@@ -73,24 +79,51 @@ QVariant SourceList::data(const QModelIndex &index, int role) const
 }
 
 template <typename Path>
-std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs::path> paths,
-                                                                  const QCollator &collator)
+std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs::path> paths)
 {
-    std::vector<Sortable<Path>> entries;
-    entries.reserve(paths.size());
-    for (fs::path &slot : paths) {
-        fs::path path = std::move(slot); // frees each path as its entry is made
-        QString text = ReadablePath(path);
-        QCollatorSortKey key = collator.sortKey(text);
-        entries.push_back({Path(std::move(path)), std::move(text), std::move(key)});
+    // Working out what a path sorts by is most of the work: a long list is
+    // made and sorted in parts side by side, each with a collator of its own
+    // (one is not to be shared between threads), and the parts merged.
+    const std::size_t cores = std::max(1, QThread::idealThreadCount());
+    const std::size_t partCount = std::clamp<std::size_t>(paths.size() / PathsPerSortingThread, 1, cores);
+    std::vector<std::vector<Sortable<Path>>> parts(partCount);
+    const auto sortPart = [&paths, &parts, partCount](std::size_t part) {
+        const std::size_t begin = paths.size() * part / partCount;
+        const std::size_t end = paths.size() * (part + 1) / partCount;
+        const QCollator collator = SortCollator();
+        std::vector<Sortable<Path>> &entries = parts[part];
+        entries.reserve(end - begin);
+        for (std::size_t index = begin; index < end; ++index) {
+            fs::path path = std::move(paths[index]); // frees each path as its entry is made
+            QString text = ReadablePath(path);
+            QCollatorSortKey key = collator.sortKey(text);
+            entries.push_back({Path(std::move(path)), std::move(text), std::move(key)});
+        }
+        std::sort(entries.begin(), entries.end(), Less<Sortable<Path>>);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < partCount; ++part)
+        helpers.emplace_back(sortPart, part);
+    sortPart(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    std::vector<Sortable<Path>> sorted = std::move(parts.front());
+    for (std::size_t part = 1; part < partCount; ++part) {
+        std::vector<Sortable<Path>> merged;
+        merged.reserve(sorted.size() + parts[part].size());
+        std::merge(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()),
+                   std::make_move_iterator(parts[part].begin()), std::make_move_iterator(parts[part].end()),
+                   std::back_inserter(merged), Less<Sortable<Path>>);
+        sorted = std::move(merged);
+        parts[part] = {};
     }
-    std::sort(entries.begin(), entries.end(), Less<Sortable<Path>>);
-    return entries;
+    return sorted;
 }
 
 std::vector<fs::path> SourceList::Sorted(std::vector<fs::path> paths)
 {
-    std::vector<Sortable<fs::path>> entries = SortedEntries<fs::path>(std::move(paths), SortCollator());
+    std::vector<Sortable<fs::path>> entries = SortedEntries<fs::path>(std::move(paths));
     std::vector<fs::path> sorted;
     sorted.reserve(entries.size());
     for (Sortable<fs::path> &entry : entries)
@@ -102,7 +135,7 @@ void SourceList::add(std::vector<fs::path> paths)
 {
     if (paths.empty())
         return;
-    std::vector<Entry> batch = SortedEntries<fs::path::string_type>(std::move(paths), m_collator);
+    std::vector<Entry> batch = SortedEntries<fs::path::string_type>(std::move(paths));
 
     if (m_entries.empty()) {
         beginInsertRows({}, 0, int(batch.size()) - 1);

@@ -49,10 +49,8 @@ private:
     // its parts, several times the memory for a long list.
     using Entry = Sortable<std::filesystem::path::string_type>;
     template <typename Path>
-    static std::vector<Sortable<Path>> SortedEntries(std::vector<std::filesystem::path> paths,
-                                                     const QCollator &collator);
+    static std::vector<Sortable<Path>> SortedEntries(std::vector<std::filesystem::path> paths);
 
-    QCollator m_collator;
     std::vector<Entry> m_entries;
 };
 

@@ -58,6 +58,24 @@ TEST(SourceList, MergedBatchesGiveTheSameOrderAsOne)
     } while (std::next_permutation(all.begin(), all.end()));
 }
 
+// A long list is sorted in parts side by side: the order is the one the
+// list keeps when the same paths come a few at a time, none lost or doubled.
+TEST(SourceList, LongListsSortInPartsAsInOne)
+{
+    const std::vector<std::string> names = {"Track", "track", "TRACK", "変換 ～ track", "トラック", "\x89\xb9 cp932",
+                                            "\xff bytes", "track ", "Track (2)", "ｔｒａｃｋ"};
+    std::vector<fs::path> paths;
+    for (int index = 0; paths.size() < 20000; ++index)
+        paths.push_back("/music/" + std::to_string(index % 97) + "/" + names[index % names.size()]
+                        + std::to_string(index % 13) + ".wav");
+    std::reverse(paths.begin(), paths.end());
+
+    SourceList fewAtATime;
+    for (std::size_t begin = 0; begin < paths.size(); begin += 1000)
+        fewAtATime.add({paths.begin() + begin, paths.begin() + std::min(paths.size(), begin + 1000)});
+    EXPECT_EQ(SourceList::Sorted(paths), fewAtATime.paths());
+}
+
 // A name in code page 932 (as archives made on Japanese Windows keep them)
 // shows decoded that way, part by part, and sorts by what shows; its bytes
 // stay as they are. Names that are neither show a substitute, and their bytes
