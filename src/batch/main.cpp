@@ -91,21 +91,16 @@ struct Sources
 Sources TakeSources(std::vector<std::filesystem::path> paths)
 {
     Sources sources;
-    std::vector<std::filesystem::path> found;
-    FolderLookup lookup;
-    std::vector<UnreadableFolder> unreadable;
-    for (std::filesystem::path &path : paths) {
-        // A file is moved into the list: a long list is not held twice.
-        const bool gaveFiles = TakeSourcePath(std::move(path), found, lookup, &unreadable);
-        for (const UnreadableFolder &folder : unreadable)
+    TakenPaths taken = TakeSourcePaths(std::move(paths));
+    for (const PathReport &report : taken.reports) {
+        for (const UnreadableFolder &folder : report.unreadable)
             Print(stderr, "sorvane-batch: cannot search " + PathBytes(folder.folder) + ": "
                               + QByteArray::fromStdString(folder.error.message()) + '\n');
-        unreadable.clear();
-        if (!gaveFiles)
-            Print(stderr, "sorvane-batch: no file to convert at " + PathBytes(path) + '\n');
-        sources.incomplete = sources.incomplete || !gaveFiles;
+        if (!report.gaveFiles)
+            Print(stderr, "sorvane-batch: no file to convert at " + PathBytes(report.path) + '\n');
+        sources.incomplete = sources.incomplete || !report.gaveFiles;
     }
-    sources.paths = SourceList::Sorted(std::move(found));
+    sources.paths = SourceList::Sorted(std::move(taken.files));
     return sources;
 }
 

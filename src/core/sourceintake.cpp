@@ -1,8 +1,10 @@
 #include "sourceintake.h"
 
+#include "folderlookup.h"
 #include "foldersearch.h"
 #include "partialfile.h"
 #include "pathtext.h"
+#include "workparts.h"
 
 #include <QByteArray>
 
@@ -22,14 +24,15 @@ QString GoPrompt()
     return QStringLiteral("Ｇｏ！ボタンで変換処理を開始します。");
 }
 
-std::vector<fs::path> TakeSourcePath(const fs::path &path, std::vector<UnreadableFolder> *unreadable)
-{
-    std::vector<fs::path> found;
-    FolderLookup lookup;
-    TakeSourcePath(fs::path(path), found, lookup, unreadable);
-    return found;
-}
+namespace {
 
+// Below this many paths a part of a list, worked on a thread of its own,
+// would cost more than it saves.
+constexpr std::size_t PathsPerThread = 4096;
+
+// Appends what `path` gives to `found`, looking it up through `lookup` (a
+// file is moved in, a folder's files are added); false when it gives
+// nothing, and then `path` is left as it was.
 bool TakeSourcePath(fs::path &&path, std::vector<fs::path> &found, FolderLookup &lookup,
                     std::vector<UnreadableFolder> *unreadable)
 {
@@ -45,17 +48,69 @@ bool TakeSourcePath(fs::path &&path, std::vector<fs::path> &found, FolderLookup 
     return true;
 }
 
+// Takes paths[begin, end) into `taken`, each file moved in.
+void TakePart(std::vector<fs::path> &paths, std::size_t begin, std::size_t end, TakenPaths &taken)
+{
+    FolderLookup lookup;
+    std::vector<UnreadableFolder> unreadable;
+    for (std::size_t index = begin; index < end; ++index) {
+        const bool gaveFiles = TakeSourcePath(std::move(paths[index]), taken.files, lookup, &unreadable);
+        if (!gaveFiles || !unreadable.empty())
+            taken.reports.push_back({std::move(paths[index]), gaveFiles, std::move(unreadable)});
+        unreadable.clear();
+    }
+}
+
+} // namespace
+
+std::vector<fs::path> TakeSourcePath(const fs::path &path, std::vector<UnreadableFolder> *unreadable)
+{
+    std::vector<fs::path> found;
+    FolderLookup lookup;
+    TakeSourcePath(fs::path(path), found, lookup, unreadable);
+    return found;
+}
+
+TakenPaths TakeSourcePaths(std::vector<fs::path> paths)
+{
+    // Looking paths up is most of the work for a long list: it is taken in
+    // parts side by side, and the parts joined in order.
+    const std::size_t partCount = PartCount(paths.size(), PathsPerThread);
+    std::vector<TakenPaths> parts(partCount);
+    WorkInParts(paths.size(), partCount, [&paths, &parts](std::size_t part, std::size_t begin, std::size_t end) {
+        TakePart(paths, begin, end, parts[part]);
+    });
+    TakenPaths taken = std::move(parts.front());
+    for (std::size_t part = 1; part < partCount; ++part) {
+        TakenPaths &more = parts[part];
+        taken.files.insert(taken.files.end(), std::make_move_iterator(more.files.begin()),
+                           std::make_move_iterator(more.files.end()));
+        taken.reports.insert(taken.reports.end(), std::make_move_iterator(more.reports.begin()),
+                             std::make_move_iterator(more.reports.end()));
+        more = {};
+    }
+    return taken;
+}
+
 std::vector<fs::path> PathsFromList(const QByteArray &list, char separator)
 {
-    std::vector<fs::path> paths;
+    std::vector<std::string_view> entries;
     for (qsizetype start = 0; start < list.size();) {
         qsizetype end = list.indexOf(separator, start);
         if (end < 0)
             end = list.size();
         if (end > start)
-            paths.push_back(PathFromByteString(std::string(list.constData() + start, std::size_t(end - start))));
+            entries.emplace_back(list.constData() + start, std::size_t(end - start));
         start = end + 1;
     }
+    // Making a path object is most of the work for a long list: the paths
+    // are made in parts side by side.
+    std::vector<fs::path> paths(entries.size());
+    WorkInParts(entries.size(), PartCount(entries.size(), PathsPerThread),
+                [&entries, &paths](std::size_t, std::size_t begin, std::size_t end) {
+                    for (std::size_t index = begin; index < end; ++index)
+                        paths[index] = PathFromByteString(std::string(entries[index]));
+                });
     return paths;
 }
 
@@ -84,11 +139,7 @@ void SourceIntake::takePaths(const std::vector<fs::path> &paths)
         return;
     // One merge for the whole take: the prompt and Go state after each path
     // end the same as after the last one, since the list only grows.
-    std::vector<fs::path> found;
-    FolderLookup lookup;
-    for (const fs::path &path : paths)
-        TakeSourcePath(fs::path(path), found, lookup);
-    m_sources.add(std::move(found));
+    m_sources.add(TakeSourcePaths(paths).files);
     if (m_sources.count() > 0) {
         setPrompt(GoPrompt());
         setGoEnabled(true);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "folderlookup.h"
 #include "foldersearch.h"
 #include "sourcelist.h"
 
@@ -25,11 +24,21 @@ QString GoPrompt();
 // `unreadable`, when given, receives the folders the search could not read.
 std::vector<std::filesystem::path> TakeSourcePath(const std::filesystem::path &path,
                                                   std::vector<UnreadableFolder> *unreadable = nullptr);
-// The same for many paths in a row: appends what `path` gives to `found`,
-// looking it up through `lookup` (a file is moved in, a folder's files are
-// added); false when it gives nothing, and then `path` is left as it was.
-bool TakeSourcePath(std::filesystem::path &&path, std::vector<std::filesystem::path> &found, FolderLookup &lookup,
-                    std::vector<UnreadableFolder> *unreadable = nullptr);
+
+// What many paths give: their files, in the order of the paths, and a report
+// on each path that gave no file or holds folders that could not be read.
+struct PathReport
+{
+    std::filesystem::path path;
+    bool gaveFiles = false;
+    std::vector<UnreadableFolder> unreadable;
+};
+struct TakenPaths
+{
+    std::vector<std::filesystem::path> files;
+    std::vector<PathReport> reports;
+};
+TakenPaths TakeSourcePaths(std::vector<std::filesystem::path> paths);
 
 // The paths a list names, as the file system's bytes: one a line, or with
 // `separator` '\0' one per NUL-ended entry (the last one may lack its end).

@@ -1,13 +1,12 @@
 #include "sourcelist.h"
 
 #include "pathtext.h"
+#include "workparts.h"
 
 #include <QLocale>
-#include <QThread>
 
 #include <algorithm>
 #include <iterator>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -84,12 +83,9 @@ std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs
     // Working out what a path sorts by is most of the work: a long list is
     // made and sorted in parts side by side, each with a collator of its own
     // (one is not to be shared between threads), and the parts merged.
-    const std::size_t cores = std::max(1, QThread::idealThreadCount());
-    const std::size_t partCount = std::clamp<std::size_t>(paths.size() / PathsPerSortingThread, 1, cores);
+    const std::size_t partCount = PartCount(paths.size(), PathsPerSortingThread);
     std::vector<std::vector<Sortable<Path>>> parts(partCount);
-    const auto sortPart = [&paths, &parts, partCount](std::size_t part) {
-        const std::size_t begin = paths.size() * part / partCount;
-        const std::size_t end = paths.size() * (part + 1) / partCount;
+    WorkInParts(paths.size(), partCount, [&paths, &parts](std::size_t part, std::size_t begin, std::size_t end) {
         const QCollator collator = SortCollator();
         std::vector<Sortable<Path>> &entries = parts[part];
         entries.reserve(end - begin);
@@ -100,13 +96,7 @@ std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs
             entries.push_back({Path(std::move(path)), std::move(text), std::move(key)});
         }
         std::sort(entries.begin(), entries.end(), Less<Sortable<Path>>);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < partCount; ++part)
-        helpers.emplace_back(sortPart, part);
-    sortPart(0);
-    for (std::thread &helper : helpers)
-        helper.join();
+    });
 
     std::vector<Sortable<Path>> sorted = std::move(parts.front());
     for (std::size_t part = 1; part < partCount; ++part) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 using namespace sorvane;
 namespace fs = std::filesystem;
@@ -146,6 +147,60 @@ TEST_F(Intake, PathNamingNothingIsPassedOverAndTheRestTaken)
     const fs::path b = Touch(root() / "b.wav");
     intake.takePaths({a, root() / "gone.wav", root() / "gone/", b});
     EXPECT_EQ(intake.sources().paths(), (std::vector{a, b}));
+}
+
+// A long list is taken in parts side by side: what it gives, and the paths
+// that gave nothing, come in the order of the list, as one by one.
+TEST_F(Intake, LongListsGiveWhatTheirPathsGiveInOrder)
+{
+    for (int index = 0; index < 30; ++index)
+        Touch(root() / ("folder " + std::to_string(index % 3)) / (std::to_string(index) + ".wav"));
+    std::minstd_rand choose; // the same list every time, with no period to hide a misplaced part
+    std::vector<fs::path> paths;
+    while (paths.size() < 12000) {
+        const fs::path folder = root() / ("folder " + std::to_string(choose() % 3));
+        const unsigned kind = choose() % 5;
+        paths.push_back(kind == 0   ? folder
+                        : kind == 1 ? folder / "gone.wav"
+                                    : folder / (std::to_string(choose() % 30) + ".wav"));
+    }
+    std::vector<fs::path> expectedFiles;
+    std::vector<fs::path> expectedNothing;
+    for (const fs::path &path : paths) {
+        const std::vector<fs::path> files = TakeSourcePath(path);
+        expectedFiles.insert(expectedFiles.end(), files.begin(), files.end());
+        if (files.empty())
+            expectedNothing.push_back(path);
+    }
+
+    const TakenPaths taken = TakeSourcePaths(paths);
+    EXPECT_EQ(taken.files, expectedFiles);
+    std::vector<fs::path> gaveNothing;
+    for (const PathReport &report : taken.reports) {
+        EXPECT_FALSE(report.gaveFiles);
+        gaveNothing.push_back(report.path);
+    }
+    EXPECT_EQ(gaveNothing, expectedNothing);
+}
+
+// A list of paths, short or long (made in parts), gives each entry's bytes
+// as they stand, empty entries passed over, the last one with or without its end.
+TEST(PathsFromList, GivesEachEntryByteExactInOrder)
+{
+    for (const std::size_t count : {std::size_t(3), std::size_t(20000)}) {
+        std::vector<fs::path> expected;
+        QByteArray lines;
+        QByteArray nulls;
+        for (std::size_t index = 0; index < count; ++index) {
+            const std::string name = (index % 2 ? " lead\tand trail \x89\xb9 " : "dir/-dash ") + std::to_string(index);
+            expected.emplace_back(name);
+            lines += QByteArray::fromStdString(name) + (index % 7 ? "\n" : "\n\n");
+            nulls += QByteArray::fromStdString(name) + (index % 7 ? QByteArray(1, '\0') : QByteArray(2, '\0'));
+        }
+        lines.chop(1);
+        EXPECT_EQ(PathsFromList(lines, '\n'), expected);
+        EXPECT_EQ(PathsFromList(nulls, '\0'), expected);
+    }
 }
 
 TEST_F(Intake, RelativeFolderGivesAbsolutePathsAndRelativeFileStaysRelative)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace sorvane {
+
+// Into how many parts `count` items are split to be worked side by side: one
+// a processor core the program may use, none smaller than `smallestPart`
+// (below that a thread costs more than it saves); at least one.
+std::size_t PartCount(std::size_t count, std::size_t smallestPart);
+
+// Calls work(part, begin, end) for each of `parts` near-equal runs of `count`
+// items, the first on this thread and each other on a thread of its own;
+// returns when all are done.
+void WorkInParts(std::size_t count, std::size_t parts,
+                 const std::function<void(std::size_t part, std::size_t begin, std::size_t end)> &work);
+
+} // namespace sorvane
