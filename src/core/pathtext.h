@@ -15,8 +15,10 @@ namespace sorvane {
 // The path's bytes, unchanged (UTF-8 where the system names files in UTF-16).
 QByteArray PathBytes(const std::filesystem::path &path);
 std::filesystem::path PathFromBytes(const QByteArray &bytes);
+// The same from bytes in a std::string, taken over where the system names
+// files in bytes.
 std::filesystem::path PathFromByteString(std::string &&bytes);
-// The same bytes without a copy where the system names files in bytes.
+// PathBytes() as a std::string, without a copy where the system names files in bytes.
 #ifdef _WIN32
 std::string PathByteString(const std::filesystem::path &path);
 #else
