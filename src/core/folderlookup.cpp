@@ -1,6 +1,7 @@
 #include "folderlookup.h"
 
 #include <algorithm>
+#include <memory>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <cerrno>
@@ -25,9 +26,12 @@ namespace sorvane {
 
 namespace {
 
-// Names asked about in one folder before all of its names are read: more
-// than one output decision asks, so a run never reads a whole folder.
-constexpr int NamesBeforeListing = 16;
+// Asks about names in one folder before all of its names are read: more
+// than one output decision makes, so a run never reads a whole folder.
+constexpr int AsksBeforeListing = 16;
+// A big folder is read whole only once there were about as many asks as it
+// has blocks, which is when reading it costs no more than the asks would.
+constexpr off_t FolderBytesPerAsk = 4096;
 
 fs::file_type TypeOfMode(mode_t mode)
 {
@@ -58,30 +62,39 @@ fs::file_type TypeOfEntry(unsigned char type)
 
 using Names = std::vector<std::pair<std::string_view, fs::file_type>>;
 
+struct FolderCloser
+{
+    void operator()(DIR *folder) const { ::closedir(folder); }
+};
+
 // Reads every name in the open folder into `listing` and, sorted, `names`;
 // false when it cannot be read whole.
 bool ReadNames(int folder, std::string &listing, Names &names)
 {
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0); // closedir() closes its own
-    DIR *entries = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    const std::unique_ptr<DIR, FolderCloser> entries(copy >= 0 ? ::fdopendir(copy) : nullptr);
     if (!entries) {
         if (copy >= 0)
             ::close(copy);
         return false;
     }
     std::vector<std::pair<std::size_t, fs::file_type>> starts;
-    errno = 0;
-    while (const dirent *entry = ::readdir(entries)) {
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(entries.get());
+        if (!entry) {
+            if (errno != 0)
+                return false;
+            break;
+        }
         starts.emplace_back(listing.size(), TypeOfEntry(entry->d_type));
         listing.append(entry->d_name).push_back('\0');
     }
-    const bool whole = errno == 0;
-    ::closedir(entries);
     names.reserve(starts.size());
     for (const auto &[start, type] : starts) // the listing no longer moves
         names.emplace_back(std::string_view(listing.data() + start), type);
     std::sort(names.begin(), names.end());
-    return whole;
+    return true;
 }
 
 // Whether each file in the folder has exactly one spelling, so that a name
@@ -127,6 +140,7 @@ void FolderLookup::enter(std::string_view folder)
         ::close(m_handle);
     m_handle = -1;
     m_asked = 0;
+    m_asksBeforeListing = 0;
     m_listed = false;
     m_unlistedAreAbsent = false;
     m_listing.clear();
@@ -137,9 +151,15 @@ void FolderLookup::enter(std::string_view folder)
 void FolderLookup::prepare()
 {
     ++m_asked;
-    if (m_asked == 2)
+    if (m_asked == 2) {
         m_handle = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_asked == NamesBeforeListing && m_handle >= 0) {
+        // Without the right to search it, a folder's names may be read but
+        // nothing in it looked up: its listing would answer what the system does not.
+        struct stat folder;
+        if (m_handle >= 0 && ::fstatat(m_handle, ".", &folder, 0) == 0)
+            m_asksBeforeListing = std::max<long long>(AsksBeforeListing, folder.st_size / FolderBytesPerAsk);
+    }
+    if (m_asked == m_asksBeforeListing) {
         m_listed = ReadNames(m_handle, m_listing, m_names);
         m_unlistedAreAbsent = m_listed && NamesAreExact(m_handle);
     }
@@ -147,7 +167,8 @@ void FolderLookup::prepare()
 
 fs::file_type FolderLookup::listedType(std::string_view name, bool followLinks) const
 {
-    if (!m_listed)
+    // The system reads a name up to a NUL; the listing would not find it.
+    if (!m_listed || name.find('\0') != std::string_view::npos)
         return fs::file_type::none;
     const auto listed = std::lower_bound(m_names.begin(), m_names.end(), name,
                                          [](const auto &entry, std::string_view key) { return entry.first < key; });

@@ -12,11 +12,12 @@ namespace sorvane {
 // status() and symlink_status() with an error code give it (the type only,
 // not the permissions). Paths are their bytes (see PathBytes).
 //
-// Once a second name in the folder of the last path is asked about, that
+// From the second ask about a name in the folder of the last path, that
 // folder is held open and names are looked up there, without walking the
-// whole path again. Once many are, the folder's names are read at once and
-// answered from there: an answer is then the file system's at the moment
-// the folder was read, so one lookup serves one pass that makes nothing.
+// whole path again. After many asks (more for a big folder), the folder's
+// names are read at once and answered from there: an answer is then the file
+// system's at the moment the folder was read, so one lookup serves one pass
+// that makes nothing.
 class FolderLookup
 {
 public:
@@ -38,7 +39,8 @@ private:
     std::filesystem::file_type listedType(std::string_view name, bool followLinks) const;
 
     std::string m_folder; // spelled as in the path, up to its last separator
-    int m_asked = 0;      // names asked about in it
+    long long m_asked = 0;             // asks about names in it
+    long long m_asksBeforeListing = 0; // when its names are read whole; 0: never
     int m_handle = -1;
     bool m_listed = false;
     bool m_unlistedAreAbsent = false; // whether a name missing from m_names surely does not exist

@@ -217,7 +217,7 @@ std::string Resolve(const OptionSet &options, const std::optional<std::string> &
                              NativePathRule, isFile);
 }
 
-// A test on paths asked about on their bytes.
+// A test on paths asked about on their bytes; it holds on to `test`, which must outlive it.
 NameTest OnBytes(const FileTest &test)
 {
     return [&test](std::string_view path) { return test(NativePath(path)); };

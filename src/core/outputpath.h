@@ -71,6 +71,10 @@ std::filesystem::path FileKey(const std::filesystem::path &path);
 class FileKeys
 {
 public:
+    FileKeys() = default;
+    FileKeys(const FileKeys &) = delete; // the last folder points into the table
+    FileKeys &operator=(const FileKeys &) = delete;
+
     // The key of the file at `path`; valid until the next call.
     const std::string &of(std::string_view path);
     // Whether the two paths give the same key.

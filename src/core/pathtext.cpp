@@ -55,12 +55,12 @@ QString DisplayPath(const std::filesystem::path &path)
 }
 
 // Part by part: a folder named in UTF-8 may hold a file named in code page
-// 932, and "/" is never part of a code page 932 character.
+// 932, and "/" is never part of a code page 932 character. A path that is
+// UTF-8 throughout is decoded whole, which gives the same text unless a part
+// begins with a byte-order mark (decoding part by part leaves it out).
 QString ReadablePath(const std::filesystem::path &path)
 {
     const QByteArray bytes = PathBytes(path);
-    // Decoded whole when every part is UTF-8: the same text, unless a part
-    // begins with a byte-order mark, which decoding part by part leaves out.
     if (bytes.isValidUtf8() && !bytes.contains(Utf8ByteOrderMark))
         return QString::fromUtf8(bytes);
     QStringList parts;

@@ -22,9 +22,9 @@ QLocale SortLocale()
     return system.language() == QLocale::C ? QLocale(QLocale::Japanese, QLocale::Japan) : system;
 }
 
-QCollator SortCollator()
+QCollator SortCollator(const QLocale &locale)
 {
-    QCollator collator(SortLocale());
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
@@ -85,8 +85,9 @@ std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs
     // (one is not to be shared between threads), and the parts merged.
     const std::size_t partCount = PartCount(paths.size(), PathsPerSortingThread);
     std::vector<std::vector<Sortable<Path>>> parts(partCount);
-    WorkInParts(paths.size(), partCount, [&paths, &parts](std::size_t part, std::size_t begin, std::size_t end) {
-        const QCollator collator = SortCollator();
+    const QLocale locale = SortLocale(); // read here: the system's locale is not to be read on every thread at once
+    WorkInParts(paths.size(), partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        const QCollator collator = SortCollator(locale);
         std::vector<Sortable<Path>> &entries = parts[part];
         entries.reserve(end - begin);
         for (std::size_t index = begin; index < end; ++index) {

@@ -6,13 +6,13 @@
 namespace sorvane {
 
 // Into how many parts `count` items are split to be worked side by side: one
-// a processor core the program may use, none smaller than `smallestPart`
+// per processor core the program may use, none smaller than `smallestPart`
 // (below that a thread costs more than it saves); at least one.
 std::size_t PartCount(std::size_t count, std::size_t smallestPart);
 
 // Calls work(part, begin, end) for each of `parts` near-equal runs of `count`
 // items, the first on this thread and each other on a thread of its own;
-// returns when all are done.
+// returns when all are done, throwing what the first failing part threw.
 void WorkInParts(std::size_t count, std::size_t parts,
                  const std::function<void(std::size_t part, std::size_t begin, std::size_t end)> &work);
 

@@ -35,9 +35,11 @@ struct KindsFolder
         fs::create_symlink("sub", folder / "link to folder");
         fs::create_symlink("nowhere", folder / "dangling link");
         ::mkfifo((folder / "fifo").c_str(), 0600);
-        for (const char *name : {"file.wav", "bytes \x89\xb9.wav", "sub", "link to file", "link to folder",
-                                 "dangling link", "fifo", "missing.wav", "FILE.WAV", "file.wav/inside", "sub/",
-                                 "missing/file.wav", "sub/..", "."})
+        // The names of this folder first, then paths that lead elsewhere.
+        for (const std::string &name : std::initializer_list<std::string>{"file.wav", "bytes \x89\xb9.wav", "sub", "link to file", "link to folder",
+                                        "dangling link", "fifo", "missing.wav", "FILE.WAV", ".", "..",
+                                        std::string("file.wav\0cut", 12), "file.wav/inside", "sub/",
+                                        "missing/file.wav", "sub/.."})
             names.push_back(name);
     }
 
