@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -162,17 +163,19 @@ int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sou
     return refused > 0 ? SomeFailed : AllConverted;
 }
 
-// Waits in the event loop for the trials of the followed format rows; false
-// when a signal asked the program to end meanwhile.
-bool AwaitVerdicts(FormatCapabilities &formats)
+// Follows format rows with `follow` and waits in the event loop for the
+// trials that starts; false when a signal asked the program to end meanwhile.
+// The request is heard from before the first trial starts.
+bool AwaitVerdicts(FormatCapabilities &formats, const std::function<void()> &follow)
 {
-    if (!formats.pending())
-        return true;
     const auto interrupted = std::make_shared<bool>(false);
     OnTerminationRequest([interrupted] {
         *interrupted = true;
         QCoreApplication::exit();
     });
+    follow();
+    if (!formats.pending())
+        return true;
     QObject::connect(&formats, &FormatCapabilities::allDecided, [] { QCoreApplication::exit(); });
     QCoreApplication::exec();
     return !*interrupted;
@@ -187,8 +190,7 @@ int PrintFormats(const OptionSet &options)
         return SomeFailed;
     }
     FormatCapabilities formats(converter, FormatCacheFile());
-    formats.follow(options);
-    if (!AwaitVerdicts(formats))
+    if (!AwaitVerdicts(formats, [&] { formats.follow(options); }))
         return Interrupted;
     for (int row = 0; row < options.C3_01.rowCount(); ++row) {
         const FormatVerdict verdict = formats.verdict(row);
@@ -207,8 +209,7 @@ std::optional<bool> ChosenFormatWritable(const OptionSet &options)
 {
     FormatCapabilities formats(FindConverter(), FormatCacheFile());
     const int row = EffectiveRow(options.C3_01);
-    formats.follow(options, row);
-    if (!AwaitVerdicts(formats))
+    if (!AwaitVerdicts(formats, [&] { formats.follow(options, row); }))
         return std::nullopt;
     const FormatVerdict verdict = formats.verdict(row);
     if (verdict.state != FormatState::Unavailable)

@@ -119,8 +119,9 @@ TEST_F(BatchFormats, TerminationDuringTheTrials)
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(process.readAllStandardOutput(), "");
     for (const QByteArray &pid : ReadBytes(pids).split('\n')) {
-        if (!pid.isEmpty())
+        if (!pid.isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return prooffixtures::ProcessEnded(pid.toInt()); }, 5000)) << pid.constData();
+        }
     }
     EXPECT_TRUE(fs::is_empty(folder() / "tmp"));
 }
