@@ -26,6 +26,23 @@ bool TakeValue(const QByteArray &argument, const char *name, int &index, int arg
     return true;
 }
 
+// The options that take no value, and what each sets.
+const std::pair<const char *, bool BatchArguments::*> Flags[] = {
+    {"--dry-run", &BatchArguments::dryRun}, {"--plan", &BatchArguments::plan},
+    {"--shell", &BatchArguments::shell},    {"--null", &BatchArguments::null},
+    {"--json", &BatchArguments::json},      {"--progress", &BatchArguments::progress},
+    {"--formats", &BatchArguments::formats}, {"--help", &BatchArguments::help},
+    {"--version", &BatchArguments::version},
+};
+
+bool BatchArguments::*FlagNamed(const QByteArray &argument)
+{
+    for (const auto &[name, flag] : Flags)
+        if (argument == name)
+            return flag;
+    return nullptr;
+}
+
 // N from 0 to the most conversions a run keeps going at once.
 std::optional<int> JobCount(const QString &value)
 {
@@ -74,24 +91,8 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
         QByteArray value;
         if (argument == "--") {
             onlyPaths = true;
-        } else if (argument == "--dry-run") {
-            result.dryRun = true;
-        } else if (argument == "--plan") {
-            result.plan = true;
-        } else if (argument == "--shell") {
-            result.shell = true;
-        } else if (argument == "--null") {
-            result.null = true;
-        } else if (argument == "--json") {
-            result.json = true;
-        } else if (argument == "--progress") {
-            result.progress = true;
-        } else if (argument == "--formats") {
-            result.formats = true;
-        } else if (argument == "--help") {
-            result.help = true;
-        } else if (argument == "--version") {
-            result.version = true;
+        } else if (bool BatchArguments::*const flag = FlagNamed(argument)) {
+            result.*flag = true;
         } else if (TakeValue(argument, "--settings", i, argc, argv, value, result.error)) {
             result.settingsFile = QFile::decodeName(value);
         } else if (TakeValue(argument, "--preset", i, argc, argv, value, result.error)) {

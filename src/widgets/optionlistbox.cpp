@@ -5,11 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
-#include <QApplication>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
 
@@ -137,16 +135,6 @@ public:
     }
 };
 
-QStyle *ListStyle()
-{
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new DropBelowStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 } // namespace
 
 OptionListBox::OptionListBox(OptionList &list, QWidget *parent)
@@ -155,7 +143,7 @@ OptionListBox::OptionListBox(OptionList &list, QWidget *parent)
 {
     auto *model = new RowModel(list, this);
     m_rows = model;
-    setStyle(ListStyle());
+    setStyle(ProgramStyle<DropBelowStyle>());
     setModel(model);
     setItemDelegate(new RowDelegate(list, *model, this));
     setMaxVisibleItems(MaximumShownRows);

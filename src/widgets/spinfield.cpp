@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionSpinBox>
 
@@ -45,16 +44,6 @@ public:
     }
 };
 
-QStyle *FieldStyle()
-{
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new SpinFieldStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 // A small triangle pointing up or down, centred in `area`.
 void DrawArrow(QPainter &painter, const QRect &area, bool up, const QColor &colour)
 {
@@ -83,7 +72,7 @@ SpinField::SpinField(int maximum, QWidget *parent)
     : QAbstractSpinBox(parent)
     , m_maximum(maximum)
 {
-    setStyle(FieldStyle());
+    setStyle(ProgramStyle<SpinFieldStyle>());
     setFont(UiFont(11));
     lineEdit()->setMaxLength(MaximumLength);
     lineEdit()->setAcceptDrops(false);
