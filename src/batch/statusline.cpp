@@ -3,6 +3,7 @@
 #include "batchrun.h"
 #include "pathtext.h"
 #include "platform.h"
+#include "printers.h"
 
 using namespace sorvane;
 
@@ -154,6 +155,6 @@ QString StatusLine::runningText() const
 
 void StatusLine::write(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), m_stream);
+    Print(m_stream, bytes);
     std::fflush(m_stream);
 }

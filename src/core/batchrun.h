@@ -21,7 +21,6 @@
 namespace sorvane {
 
 class OptionSet;
-struct OutputDecision;
 
 // What the run tells the user.
 inline const QString EndText = QStringLiteral("変換処理は終了しました。");

@@ -4,10 +4,10 @@
 #include "optionset.h"
 #include "outputpath.h"
 #include "pathparts.h"
+#include "partialfile.h"
 #include "pathtext.h"
 #include "platform.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 namespace sorvane {
@@ -15,36 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RandomName(std::size_t length)
-{
-    static constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name;
-    for (std::size_t i = 0; i < length; ++i)
-        name += Letters[QRandomGenerator::global()->bounded(int(Letters.size()))];
-    return name;
-}
-
 std::string PathExtension(const fs::path &path)
 {
     const QByteArray bytes = PathBytes(path);
     return std::string(Extension({bytes.constData(), std::size_t(bytes.size())}, NativePathRule));
-}
-
-bool Exists(const fs::path &path)
-{
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-// A free hidden name beside `output` that ends in the output's extension.
-fs::path PartialPathFor(const fs::path &output)
-{
-    const std::string extension = PathExtension(output);
-    fs::path partial;
-    do
-        partial = output.parent_path() / (std::string(PartialNamePrefix) + RandomName(PartialRandomLength) + extension);
-    while (Exists(partial));
-    return partial;
 }
 
 // The file replacing `existing` gets its permissions, so overwriting never

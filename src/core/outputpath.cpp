@@ -41,12 +41,10 @@ fs::path CanonicalFolder(const fs::path &folder)
     return error ? absolute.lexically_normal() : canonical;
 }
 
-// Where the name begins in a path's bytes: after its last separator.
+// Where the name begins in a path's bytes: after its folder.
 std::size_t NameStart(std::string_view path)
 {
-    const auto separator = std::find_if(path.rbegin(), path.rend(),
-                                        [](char c) { return c == '/' || c == char(fs::path::preferred_separator); });
-    return std::size_t(path.rend() - separator);
+    return FolderPart(path, NativePathRule).size();
 }
 
 // Whether a folder, or a link to one, lies at the path whose own status

@@ -1,17 +1,27 @@
 #include "partialfile.h"
 
 #include "outputpath.h"
+#include "pathparts.h"
 #include "pathtext.h"
 
-#include <QByteArray>
-
-#include <algorithm>
+#include <QRandomGenerator>
 
 namespace sorvane {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the random part of a partial name is made of.
+constexpr std::string_view PartialLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string RandomPart()
+{
+    std::string part;
+    for (std::size_t i = 0; i < PartialRandomLength; ++i)
+        part += PartialLetters[QRandomGenerator::global()->bounded(int(PartialLetters.size()))];
+    return part;
+}
 
 // A path's folder as the system takes it: "." for a bare name.
 fs::path FolderOf(const fs::path &path)
@@ -23,15 +33,25 @@ fs::path FolderOf(const fs::path &path)
 
 bool IsPartialName(const fs::path &file)
 {
-    const QByteArray name = PathBytes(file.filename());
-    const QByteArray prefix(PartialNamePrefix.data(), qsizetype(PartialNamePrefix.size()));
-    if (!name.startsWith(prefix) || name.size() < prefix.size() + qsizetype(PartialRandomLength))
+    const std::string &bytes = PathByteString(file);
+    const std::string_view name = NamePart(bytes, NativePathRule);
+    if (!name.starts_with(PartialNamePrefix) || name.size() < PartialNamePrefix.size() + PartialRandomLength)
         return false;
-    const QByteArray random = name.mid(prefix.size(), qsizetype(PartialRandomLength));
-    const QByteArray extension = name.mid(prefix.size() + qsizetype(PartialRandomLength));
-    const bool plain = std::all_of(random.begin(), random.end(),
-                                   [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
-    return plain && (extension.isEmpty() || (extension.startsWith('.') && extension.count('.') == 1));
+    const std::string_view random = name.substr(PartialNamePrefix.size(), PartialRandomLength);
+    const std::string_view extension = name.substr(PartialNamePrefix.size() + PartialRandomLength);
+    return random.find_first_not_of(PartialLetters) == std::string_view::npos
+        && Extension(extension, NativePathRule) == extension;
+}
+
+fs::path PartialPathFor(const fs::path &output)
+{
+    const std::string extension(Extension(PathByteString(output), NativePathRule));
+    fs::path partial;
+    std::error_code error;
+    do
+        partial = output.parent_path() / (std::string(PartialNamePrefix) + RandomPart() + extension);
+    while (fs::exists(fs::symlink_status(partial, error)));
+    return partial;
 }
 
 PartialClaim::PartialClaim(fs::path partial)

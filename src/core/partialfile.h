@@ -29,6 +29,8 @@ namespace sorvane {
 
 // Whether the file's name is that of a partial file.
 bool IsPartialName(const std::filesystem::path &file);
+// A partial name beside `output`, ending in its extension, that no file holds.
+std::filesystem::path PartialPathFor(const std::filesystem::path &output);
 
 // A conversion's claim on its partial file, for as long as the object lives.
 class PartialClaim

@@ -7,12 +7,6 @@
 
 namespace sorvane {
 
-namespace {
-
-const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
-
-} // namespace
-
 QByteArray PathBytes(const std::filesystem::path &path)
 {
 #ifdef _WIN32
@@ -42,11 +36,7 @@ std::string PathByteString(const std::filesystem::path &path)
 
 std::filesystem::path PathFromBytes(const QByteArray &bytes)
 {
-#ifdef _WIN32
-    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
-#else
-    return std::filesystem::path(bytes.toStdString());
-#endif
+    return PathFromByteString(bytes.toStdString());
 }
 
 QString DisplayPath(const std::filesystem::path &path)
@@ -61,7 +51,7 @@ QString DisplayPath(const std::filesystem::path &path)
 QString ReadablePath(const std::filesystem::path &path)
 {
     const QByteArray bytes = PathBytes(path);
-    if (bytes.isValidUtf8() && !bytes.contains(Utf8ByteOrderMark))
+    if (bytes.isValidUtf8() && !bytes.contains(ByteOrderMark(TextEncoding::Utf8WithByteOrderMark)))
         return QString::fromUtf8(bytes);
     QStringList parts;
     for (const QByteArray &part : bytes.split('/')) {

@@ -26,10 +26,6 @@ QString GoPrompt()
 
 namespace {
 
-// Below this many paths a part of a list, worked on a thread of its own,
-// would cost more than it saves.
-constexpr std::size_t PathsPerThread = 4096;
-
 // Appends what `path` gives to `found`, looking it up through `lookup` (a
 // file is moved in, a folder's files are added); false when it gives
 // nothing, and then `path` is left as it was.
@@ -75,7 +71,7 @@ TakenPaths TakeSourcePaths(std::vector<fs::path> paths)
 {
     // Looking paths up is most of the work for a long list: it is taken in
     // parts side by side, and the parts joined in order.
-    const std::size_t partCount = PartCount(paths.size(), PathsPerThread);
+    const std::size_t partCount = PartCount(paths.size(), SmallestPartOfPaths);
     std::vector<TakenPaths> parts(partCount);
     WorkInParts(paths.size(), partCount, [&paths, &parts](std::size_t part, std::size_t begin, std::size_t end) {
         TakePart(paths, begin, end, parts[part]);
@@ -106,7 +102,7 @@ std::vector<fs::path> PathsFromList(const QByteArray &list, char separator)
     // Making a path object is most of the work for a long list: the paths
     // are made in parts side by side.
     std::vector<fs::path> paths(entries.size());
-    WorkInParts(entries.size(), PartCount(entries.size(), PathsPerThread),
+    WorkInParts(entries.size(), PartCount(entries.size(), SmallestPartOfPaths),
                 [&entries, &paths](std::size_t, std::size_t begin, std::size_t end) {
                     for (std::size_t index = begin; index < end; ++index)
                         paths[index] = PathFromByteString(std::string(entries[index]));

@@ -29,10 +29,6 @@ QCollator SortCollator(const QLocale &locale)
     return collator;
 }
 
-// Below this many paths a part of a list, sorted on a thread of its own,
-// would cost more than it saves.
-constexpr std::size_t PathsPerSortingThread = 4096;
-
 // UTF-8 bytes compare in code-point order.
 int CompareCodePoints(const QString &a, const QString &b)
 {
@@ -59,6 +55,18 @@ bool Less(const Entry &a, const Entry &b)
     return Native(a.path) < Native(b.path);
 }
 
+// Two sorted runs of entries as one, each taken over and freed.
+template <typename Entry>
+std::vector<Entry> Merged(std::vector<Entry> first, std::vector<Entry> second)
+{
+    std::vector<Entry> merged;
+    merged.reserve(first.size() + second.size());
+    std::merge(std::make_move_iterator(first.begin()), std::make_move_iterator(first.end()),
+               std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()),
+               std::back_inserter(merged), Less<Entry>);
+    return merged;
+}
+
 } // namespace
 
 SourceList::SourceList(QObject *parent) : QAbstractListModel(parent)
@@ -83,7 +91,7 @@ std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs
     // Working out what a path sorts by is most of the work: a long list is
     // made and sorted in parts side by side, each with a collator of its own
     // (one is not to be shared between threads), and the parts merged.
-    const std::size_t partCount = PartCount(paths.size(), PathsPerSortingThread);
+    const std::size_t partCount = PartCount(paths.size(), SmallestPartOfPaths);
     std::vector<std::vector<Sortable<Path>>> parts(partCount);
     const QLocale locale = SortLocale(); // read here: the system's locale is not to be read on every thread at once
     WorkInParts(paths.size(), partCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
@@ -101,13 +109,7 @@ std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs
 
     std::vector<Sortable<Path>> sorted = std::move(parts.front());
     for (std::size_t part = 1; part < partCount; ++part) {
-        std::vector<Sortable<Path>> merged;
-        merged.reserve(sorted.size() + parts[part].size());
-        std::merge(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()),
-                   std::make_move_iterator(parts[part].begin()), std::make_move_iterator(parts[part].end()),
-                   std::back_inserter(merged), Less<Sortable<Path>>);
-        sorted = std::move(merged);
-        parts[part] = {};
+        sorted = Merged(std::move(sorted), std::move(parts[part]));
     }
     return sorted;
 }
@@ -135,12 +137,7 @@ void SourceList::add(std::vector<fs::path> paths)
         return;
     }
     beginResetModel();
-    std::vector<Entry> merged;
-    merged.reserve(m_entries.size() + batch.size());
-    std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
-               std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()),
-               std::back_inserter(merged), Less<Entry>);
-    m_entries = std::move(merged);
+    m_entries = Merged(std::move(m_entries), std::move(batch));
     endResetModel();
 }
 

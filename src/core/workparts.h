@@ -5,6 +5,10 @@
 
 namespace sorvane {
 
+// Below this many paths a part of a list, worked on a thread of its own,
+// would cost more than it saves.
+inline constexpr std::size_t SmallestPartOfPaths = 4096;
+
 // Into how many parts `count` items are split to be worked side by side: one
 // per processor core the program may use, none smaller than `smallestPart`
 // (below that a thread costs more than it saves); at least one.

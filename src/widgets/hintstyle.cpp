@@ -181,10 +181,7 @@ void HintStyle::show()
 // A hint that changes while it shows (a running task's progress) shows the new text in its place.
 void HintStyle::showChangedText()
 {
-    if (m_target->toolTip().isEmpty())
-        m_window.hide();
-    else
-        m_window.showText(m_target->toolTip(), m_window.pos());
+    m_window.showText(m_target->toolTip(), m_window.pos());
 }
 
 void HintStyle::reset()
