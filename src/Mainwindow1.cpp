@@ -492,6 +492,7 @@ void TMainForm1::TakeDroppedFiles(const QList<QUrl> &urls)
 void TMainForm1::C2_00Change()
 {
     ApplyPreset(m_options, [this](OptionList &list) { runChangeHandler(list); });
+    followOptions();
 }
 
 void TMainForm1::runChangeHandler(OptionList &list)

@@ -7,6 +7,7 @@
 #include "optionlistbox.h"
 #include "ovalbutton.h"
 #include "pathtext.h"
+#include "presets.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -86,6 +87,24 @@ TEST_F(FormatListTest, RowsTheConverterDoesNotWriteAreGreyedWithItsReason)
     // Other options, other verdicts: the hints follow.
     window->options().C3_02.choose(13);
     EXPECT_TRUE(rows->index(11, 0).data(Qt::ToolTipRole).toString().isEmpty()) << "not known yet for 128 kbit/s";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->formats().pending(); }, 30000));
+    EXPECT_FALSE(rows->index(11, 0).data(Qt::ToolTipRole).toString().isEmpty());
+}
+
+// A preset sets the audio options at once: the verdicts follow them as they
+// follow a list the user changes.
+TEST_F(FormatListTest, APresetsOptionsAreTriedToo)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->formats().pending(); }, 30000));
+    const QAbstractItemModel *rows = formatList()->model();
+    ASSERT_FALSE(rows->index(11, 0).data(Qt::ToolTipRole).toString().isEmpty());
+
+    const int preset = FindPresetRow(window->options().C2_00, QStringLiteral("Voice"));
+    ASSERT_GE(preset, 0);
+    window->options().C2_00.choose(preset);
+    EXPECT_TRUE(window->formats().pending()) << "the preset's options are tried";
+    EXPECT_TRUE(rows->index(11, 0).data(Qt::ToolTipRole).toString().isEmpty()) << "not known yet for the preset";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->formats().pending(); }, 30000));
     EXPECT_FALSE(rows->index(11, 0).data(Qt::ToolTipRole).toString().isEmpty());
 }
