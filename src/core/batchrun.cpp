@@ -147,6 +147,9 @@ void BatchRun::launchNext()
         const int index = int(m_next++);
         const OutputDecision decision = decideOutput(index);
         QString refusal = decision.refusal;
+        if (refusal.isEmpty() && m_options.destinationMode() == 1
+            && !m_givenOutputs.insert(FileKey(decision.output)).second)
+            refusal = OutputOfEarlierSourceReason;
         if (refusal.isEmpty())
             refusal = m_outputFolders.make(m_options, decision.output);
         if (refusal.isEmpty())

@@ -84,7 +84,9 @@ QString EndCounts(const BatchReport &report);
 // new name it could get) or whose own file is in the hands of a running
 // conversion waits, and the sources after it with it, until that conversion
 // has ended; so every output gets exactly the name, and every source the
-// result, that converting one after another would give. Before the first
+// result, that converting one after another would give. In mode 1 a source
+// whose output an earlier source was given is refused: a run never
+// overwrites its own output. Before the first
 // conversion into a folder, the partial files left there by a program that
 // was killed are removed. Started once;
 // reports through signals and ends with finished().
@@ -157,6 +159,7 @@ private:
     std::size_t m_next = 0;
     std::vector<RunningJob> m_running; // in list order
     std::set<std::filesystem::path> m_clearedFolders;
+    std::set<std::filesystem::path> m_givenOutputs; // in mode 1, each FileKey() given to a source
     BatchReport m_report;
     RunProgress m_progress;
     QElapsedTimer m_clock;

@@ -409,9 +409,10 @@ void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path
         return planned.contains(checks.keys().of(path)) || checks.isTakenName(path);
     };
     for (const fs::path &source : sources) {
-        const OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
-        if (decision.refusal.isEmpty())
-            planned.insert(checks.keys().of(PathByteString(decision.output)));
+        OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
+        // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
+        if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second)
+            decision.refusal = OutputOfEarlierSourceReason;
         each(source, decision);
     }
 }

@@ -32,6 +32,8 @@ inline const QString OutputFolderBlockedReason =
     QStringLiteral("出力先のフォルダの途中にフォルダでないものがあるため保存できません");
 inline const QString OutputNameTooLongReason = QStringLiteral("出力先の名前が長すぎます");
 inline const QString OutputFolderNotMadeReason = QStringLiteral("出力先のフォルダを作れませんでした");
+inline const QString OutputOfEarlierSourceReason =
+    QStringLiteral("同じ出力先に変換する変換元が先にあるため、変換しませんでした");
 
 // The converter writes to a hidden name beside the output until it is done:
 // PartialNamePrefix, PartialRandomLength letters and digits, the output's extension.
@@ -170,7 +172,8 @@ struct PlannedConversion
 
 // What a run would do with `sources` in order if every conversion succeeded:
 // an output planned for an earlier source counts as taken, whatever the
-// spelling of the two sources' paths. Hands each source's decision to
+// spelling of the two sources' paths; in mode 1, which replaces a taken name,
+// such a source is refused instead (a run never overwrites its own output). Hands each source's decision to
 // `each` in list order as soon as it is made, so a long list is never held twice.
 using PlannedOutput = std::function<void(const std::filesystem::path &source, const OutputDecision &decision)>;
 void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each);

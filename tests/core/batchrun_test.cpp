@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace sorvane;
@@ -64,12 +65,14 @@ struct ModeCase
     int mode;
     const char *folder;                                 // mode 2: below the temporary folder
     std::map<std::string, std::string> outputFromSource; // output name -> the source whose date it has
+    std::vector<int> refused = {};                       // sources whose output an earlier one was given
 };
 
 class RunInEachMode : public testing::TestWithParam<ModeCase> {};
 
 // Three sources, two of which want the same name, and an older file at one
-// output name.
+// output name: the second of the two gets a new name, or in the mode that
+// overwrites is refused.
 TEST_P(RunInEachMode, NamesAndDatesEveryOutput)
 {
     const ModeCase &c = GetParam();
@@ -92,14 +95,19 @@ TEST_P(RunInEachMode, NamesAndDatesEveryOutput)
     RunLog log(run);
     const BatchReport report = RunToEnd(run);
 
-    EXPECT_EQ(report.converted, 3);
-    EXPECT_EQ(report.failed, 0);
-    EXPECT_TRUE(report.failures.isEmpty());
-    EXPECT_EQ(log.started, (std::vector<int>{0, 1, 2}));
+    std::vector<int> converted;
+    for (int index = 0; index < int(sources.size()); ++index)
+        if (std::find(c.refused.begin(), c.refused.end(), index) == c.refused.end())
+            converted.push_back(index);
+    EXPECT_EQ(report.converted, int(converted.size()));
+    EXPECT_EQ(report.failed, int(c.refused.size()));
+    for (const ConversionResult &failure : report.failures)
+        EXPECT_EQ(failure.reason, OutputOfEarlierSourceReason);
+    EXPECT_EQ(log.started, converted);
     EXPECT_EQ(log.ended, (std::vector<int>{0, 1, 2}));
     for (std::size_t i = 0; i < log.items.size(); ++i) {
-        EXPECT_EQ(log.items[i].SourcePath, sources[i]);
-        EXPECT_EQ(log.items[i].OutputPath, log.results[i].output);
+        EXPECT_EQ(log.items[i].SourcePath, sources[converted[i]]);
+        EXPECT_EQ(log.items[i].OutputPath, log.results[converted[i]].output);
         EXPECT_EQ(log.items[i].PartialPath.parent_path(), outputFolder);
         EXPECT_TRUE(log.items[i].PartialPath.filename().string().starts_with('.'));
     }
@@ -116,7 +124,7 @@ TEST_P(RunInEachMode, NamesAndDatesEveryOutput)
 
 INSTANTIATE_TEST_SUITE_P(Modes, RunInEachMode, testing::Values(
     ModeCase{0, "", {{"a.mp3", "a.ogg"}, {Prefix + "a.mp3", "a.wav"}, {"b.mp3", "b.wav"}}},
-    ModeCase{1, "", {{"a.mp3", "a.wav"}, {"b.mp3", "b.wav"}}},
+    ModeCase{1, "", {{"a.mp3", "a.ogg"}, {"b.mp3", "b.wav"}}, {1}},
     ModeCase{2, "out/new", {{"a.mp3", "a.ogg"}, {Prefix + "a.mp3", "a.wav"}, {"b.mp3", "b.wav"}}}));
 
 TEST(BatchRun, StopEndsOnlyTheRunningConversion)
@@ -188,6 +196,34 @@ TEST(BatchRun, FailuresAreReportedWithTheirReasonsAndTheRunGoesOn)
     const QString details = EndReportDetails(report);
     EXPECT_TRUE(details.contains(DisplayPath(dir / "c.wav")));
     EXPECT_TRUE(details.contains(report.failures[0].reason));
+}
+
+// Two sources of one run with one output name, in the mode that overwrites:
+// the first in the list converts, the second is refused rather than
+// replacing it, also with both converting at once, and the plan says the same.
+TEST(BatchRun, OverwritingModeNeverReplacesAnOutputOfTheSameRun)
+{
+    Folder dir;
+    testsupport::MakeTone(dir / "x.mp3", 0.2);
+    testsupport::MakeTone(dir / "x.wav", 0.4);
+    OptionSet options;
+    Choose(options, 1, FlacRow);
+    const std::vector<fs::path> sources{dir / "x.mp3", dir / "x.wav"};
+    for (const int atOnce : {1, 2}) {
+        fs::remove(dir / "x.flac");
+        BatchRun run(options, sources, atOnce);
+        RunLog log(run);
+        const BatchReport report = RunToEnd(run);
+        EXPECT_EQ(report.converted, 1);
+        ASSERT_EQ(report.failures.size(), 1);
+        EXPECT_EQ(report.failures[0].source, dir / "x.wav");
+        EXPECT_EQ(report.failures[0].reason, OutputOfEarlierSourceReason);
+        EXPECT_EQ(log.started, std::vector<int>{0}) << "a refused source starts no converter";
+    }
+    const std::vector<PlannedConversion> plan = PlanBatch(options, sources);
+    ASSERT_EQ(plan.size(), 2u);
+    EXPECT_TRUE(plan[0].refusal.isEmpty());
+    EXPECT_EQ(plan[1].refusal, OutputOfEarlierSourceReason);
 }
 
 TEST(BatchRun, ConverterNotFoundEndsTheRunBeforeAnySource)

@@ -213,7 +213,7 @@ TEST_F(BatchScripting, ARunWritesWhatThePlanSaid)
     const Case cases[] = {
         {"beside, new names", {"--set", "C1_02=0"}, {"a.ogg", "a.wav", "b.flac", "b.wav"},
          {"a.flac", Prefix + "a.flac", Prefix + "b.flac", ""}},
-        {"beside, overwriting", {"--set", "C1_02=1"}, {"a.ogg", "a.wav", "b.flac"}, {"a.flac", "a.flac", ""}},
+        {"beside, overwriting", {"--set", "C1_02=1"}, {"a.ogg", "a.wav", "b.flac"}, {"a.flac", "", ""}},
         {"into a folder", {"--set", "C1_02=2", "--set", "C1_03=%/out/new"}, {"a.ogg", "a.wav", "sub/a.wav"},
          {"out/new/a.flac", "out/new/" + Prefix + "a.flac", ""}},
         {"into a folder, keeping folders", {"--set", "C1_02=3", "--set", "C1_03=%/out"}, {"x/a.ogg", "x/a.wav", "y/a.wav"},

@@ -160,6 +160,7 @@ TEST(DecideOutput, RefusesTheSourceItselfAndATakenNewName)
     EXPECT_EQ(DecideOutput(options, dir / "a.mp3", {}, IsRegularFile).refusal, OutputNameTakenReason);
 }
 
+// In the mode that overwrites, an output planned before is refused instead.
 TEST(PlanBatch, CountsEarlierOutputsAsTaken)
 {
     batchsupport::Folder dir;
@@ -180,10 +181,11 @@ TEST(PlanBatch, CountsEarlierOutputsAsTaken)
 
     Choose(options, 1, Mp3Row);
     plan = PlanBatch(options, sources);
-    for (const PlannedConversion &entry : plan) {
+    for (const PlannedConversion &entry : plan)
         EXPECT_EQ(entry.output, dir / "a.mp3");
-        EXPECT_TRUE(entry.refusal.isEmpty());
-    }
+    EXPECT_TRUE(plan[0].refusal.isEmpty());
+    EXPECT_EQ(plan[1].refusal, OutputOfEarlierSourceReason);
+    EXPECT_EQ(plan[2].refusal, OutputOfEarlierSourceReason);
 }
 
 // Whatever holds the output's name, unless it is a folder, makes the new
