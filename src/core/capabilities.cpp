@@ -41,6 +41,28 @@ constexpr std::array<SourceShape, 3> SourceShapes{{{44100, 2}, {8000, 1}, {48000
 constexpr double ToneSeconds = 0.1;
 constexpr int CacheVersion = 1;
 
+// The private folders of trials, in the temporary folder.
+constexpr std::string_view TrialFolderPrefix = "sorvane-trials-";
+// A copy of the program locks its trial folder only just after making it.
+constexpr std::chrono::minutes TrialFolderLockDelay{1};
+
+// Removes the trial folders that programs killed during their trials left
+// behind: those no running copy holds the lock of, unchanged for a while.
+void RemoveStaleTrialFolders(const fs::path &temporaryFolder)
+{
+    std::error_code error;
+    const auto oldEnough = fs::file_time_type::clock::now() - TrialFolderLockDelay;
+    for (fs::directory_iterator entry(temporaryFolder, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path &folder = entry->path();
+        std::error_code ignored; // a folder of another user's is theirs to remove
+        if (!folder.filename().string().starts_with(TrialFolderPrefix) || !entry->is_directory(ignored)
+            || fs::is_symlink(entry->symlink_status(ignored)) || entry->last_write_time(ignored) > oldEnough)
+            continue;
+        if (const PathLock alone = TryFolderAloneLock(folder); alone.held())
+            fs::remove_all(folder, ignored);
+    }
+}
+
 template<typename T>
 QByteArray LittleEndian(T value)
 {
@@ -102,6 +124,7 @@ FormatCapabilities::FormatCapabilities(QString converter, QString cacheFile, int
     , m_trialsAtOnce(std::max(trialsAtOnce, 1))
     , m_rows(std::size_t(m_options.C3_01.rowCount()))
 {
+    RemoveStaleTrialFolders(PathFromQt(QDir::tempPath()));
     loadCache();
 }
 
@@ -115,6 +138,7 @@ FormatCapabilities::~FormatCapabilities()
     m_running.clear();
     m_stopping.clear();
     m_folder.reset();
+    m_folderLock.release();
     saveCache();
 }
 
@@ -330,8 +354,12 @@ void FormatCapabilities::forgetStopping(QProcess *process)
 // first needed; empty when the folder cannot be had.
 fs::path FormatCapabilities::sourceFile(int shape)
 {
-    if (!m_folder)
-        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sorvane-trials-XXXXXX"));
+    if (!m_folder) {
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + QLatin1String(TrialFolderPrefix)
+                                                   + QStringLiteral("XXXXXX"));
+        if (m_folder->isValid())
+            m_folderLock = ShareFolderLock(PathFromQt(m_folder->path()));
+    }
     if (!m_folder->isValid())
         return {};
     const SourceShape &s = SourceShapes[shape];

@@ -2,6 +2,7 @@
 
 #include "converter.h"
 #include "optionset.h"
+#include "platform.h"
 
 #include <QHash>
 #include <QObject>
@@ -136,6 +137,7 @@ private:
     QStringList m_cacheOrder; // the cache's keys, oldest first
     bool m_cacheChanged = false;
     std::unique_ptr<QTemporaryDir> m_folder;
+    PathLock m_folderLock; // tells other copies of the program that the folder is in use
 };
 
 } // namespace sorvane

@@ -296,6 +296,30 @@ TEST_F(CapabilitiesTest, EndingMidTrialLeavesNoProcessAndNoFile)
     EXPECT_FALSE(fs::exists(cachePath())) << "nothing was decided, so nothing was kept";
 }
 
+// A trial folder left by a program killed during its trials goes at the next
+// start; one that a running program holds, or that was made a moment ago
+// (its maker may not have locked it yet), stays.
+TEST_F(CapabilitiesTest, StaleTrialFoldersGoAtTheNextStart)
+{
+    const QString converter = WriteConverter(m_cache.path(), FakeHead(m_cache / "log") + "exec sleep 60\n");
+    FormatCapabilities running(converter, cacheFile(), 1);
+    running.follow(OptionSet(), Mp3Row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(m_cache / "log"); }, 10000));
+    ASSERT_EQ(temporaries().size(), 1u);
+    const std::string held = *temporaries().begin();
+
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char *name : {"sorvane-trials-KILLED", "sorvane-trials-JUSTNOW", "unrelated-folder"}) {
+        fs::create_directories(m_temp / name / "inner");
+        testsupport::WriteBytes(m_temp / name / "inner" / "trial-1.mp3", "partial");
+    }
+    for (const std::string &name : {held, std::string("sorvane-trials-KILLED"), std::string("unrelated-folder")})
+        fs::last_write_time(m_temp / name, longAgo);
+
+    FormatCapabilities next(converter, cacheFile());
+    EXPECT_EQ(temporaries(), (std::set<std::string>{held, "sorvane-trials-JUSTNOW", "unrelated-folder"}));
+}
+
 // No converter, or one that cannot be started: nothing is known, nothing is refused.
 TEST_F(CapabilitiesTest, NoAnswerIsNoRefusal)
 {
