@@ -4,7 +4,7 @@
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libgtest-dev
+  qt6-base-dev libgl-dev libgtest-dev libtag1-dev
   ffmpeg
   fonts-ipafont-gothic
   xvfb xauth xdotool bsdutils dbus-daemon dbus-bin

@@ -37,6 +37,7 @@ const char Usage[] =
 int main(int argc, char **argv)
 {
     sorvane::OpenMissingStandardStreams(); // started without them, a converter's pipe could take their place
+    sorvane::HoldTerminationRequests();    // setting up the window may block; a request then waits for it
     const sorvane::StartArguments arguments = sorvane::ParseStartArguments(argc, argv);
     if (arguments.help) {
         std::fputs(Usage, stdout);

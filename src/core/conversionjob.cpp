@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "optionset.h"
+#include "outputcheck.h"
 #include "outputpath.h"
 #include "pathparts.h"
 #include "partialfile.h"
@@ -50,8 +51,15 @@ ConversionJob::ConversionJob(const OptionSet &options, fs::path source, fs::path
 {
     m_killTimer.setSingleShot(true);
     m_killTimer.setInterval(StopGracePeriod);
-    connect(&m_killTimer, &QTimer::timeout, &m_process, &QProcess::kill);
+    connect(&m_killTimer, &QTimer::timeout, this, [this] { endProcessGroup(true); });
+    m_silenceTimer.setSingleShot(true);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &ConversionJob::converterFellSilent);
+    connect(&m_process, &QProcess::started, this, [this] {
+        m_processGroup = m_process.processId();
+        heardFromConverter();
+    });
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] {
+        heardFromConverter();
         const QByteArray chunk = m_process.readAllStandardError();
         m_errors.append(chunk);
         if (m_claim) // the converter reports on, after it has created its file
@@ -70,7 +78,7 @@ ConversionJob::~ConversionJob()
 {
     disconnect(&m_process, nullptr, this, nullptr);
     if (m_process.state() != QProcess::NotRunning)
-        m_process.kill();
+        endProcessGroup(true);
     if (!m_concluded)
         removeTemporaries();
 }
@@ -128,10 +136,37 @@ bool ConversionJob::requestStop()
         return false;
     if (!m_stopRequested) {
         m_stopRequested = true;
-        m_process.terminate();
+        endProcessGroup(false);
         m_killTimer.start();
     }
     return true;
+}
+
+// The converter and whatever it started: asked to end, or with `kill` ended at once.
+void ConversionJob::endProcessGroup(bool kill)
+{
+    if (m_processGroup > 0 && EndProcessGroup(m_processGroup, kill))
+        return;
+    if (kill)
+        m_process.kill();
+    else
+        m_process.terminate();
+}
+
+// Every word from the converter puts off the moment it counts as hung; a
+// long source gives it at least its own length.
+void ConversionJob::heardFromConverter()
+{
+    std::chrono::milliseconds limit = m_silenceLimit;
+    if (const std::optional<double> length = m_progress.expectedLength())
+        limit = std::max(limit, std::chrono::milliseconds(qint64(*length * 1000)));
+    m_silenceTimer.start(limit);
+}
+
+void ConversionJob::converterFellSilent()
+{
+    m_fellSilent = true;
+    requestStop();
 }
 
 void ConversionJob::converterFailedToStart()
@@ -142,8 +177,13 @@ void ConversionJob::converterFailedToStart()
 void ConversionJob::converterEnded(int exitCode, QProcess::ExitStatus status)
 {
     m_killTimer.stop();
+    m_silenceTimer.stop();
     m_errors.append(m_process.readAllStandardError());
     if (m_stopRequested)
+        endProcessGroup(true); // what the converter started and left behind
+    if (m_fellSilent)
+        conclude(ConversionOutcome::Failed, ConverterSilentReason);
+    else if (m_stopRequested)
         conclude(ConversionOutcome::Stopped, StoppedReason);
     else if (status == QProcess::CrashExit)
         conclude(ConversionOutcome::Failed, ConverterCrashedReason);
@@ -157,8 +197,13 @@ ConversionResult ConversionJob::placeOutput()
 {
     if (!IsRegularFile(m_partial))
         return {m_source, m_output, ConversionOutcome::Failed, NoOutputReason};
+    if (const QString reason = incompleteReason(); !reason.isEmpty())
+        return {m_source, m_output, ConversionOutcome::Failed, reason};
     std::error_code error;
     fs::last_write_time(m_partial, m_sourceTime, error); // an undated output is no reason to lose it
+    FlushToDisk(m_partial, error);
+    if (error)
+        return {m_source, m_output, ConversionOutcome::Failed, OutputNotSavedReason + QStringLiteral(": ") + SystemMessage(error)};
     if (m_options.destinationMode() == 1) {
         if (IsWriteProtected(QtPath(m_output)))
             return {m_source, m_output, ConversionOutcome::Failed, OutputWriteProtectedReason};
@@ -170,7 +215,22 @@ ConversionResult ConversionJob::placeOutput()
         return {m_source, m_output, ConversionOutcome::Failed, OutputNameTakenReason};
     if (error)
         return {m_source, m_output, ConversionOutcome::Failed, OutputNotSavedReason + QStringLiteral(": ") + SystemMessage(error)};
+    // The output is whole on the disk by now; a folder that cannot be flushed
+    // only leaves its new name to the system's next write.
+    FlushToDisk(fs::absolute(m_output, error).parent_path(), error);
     return {m_source, m_output, ConversionOutcome::Converted, {}};
+}
+
+// Why the converter's output is not whole although it ended well, or empty text.
+QString ConversionJob::incompleteReason() const
+{
+    const QString writeFailure = m_errors.writeFailure();
+    if (!writeFailure.isEmpty())
+        return ConverterReason({writeFailure}, m_namedFiles);
+    ConverterAccount account{m_errors.encodedNothing(), std::nullopt, TimeRangeOf(m_options).has_value()};
+    if (m_progress.written() > 0)
+        account.writtenSeconds = m_progress.written();
+    return IncompleteOutputReason(m_partial, account);
 }
 
 QString ConversionJob::converterReasonOr(const QString &fallback) const

@@ -41,6 +41,8 @@ inline const QString ConverterErrorReason = QStringLiteral("変換プログラ�
 inline const QString NoOutputReason = QStringLiteral("変換プログラムが出力ファイルを作りませんでした");
 inline const QString StoppedReason = QStringLiteral("変換を中止しました");
 inline const QString OutputNotSavedReason = QStringLiteral("出力ファイルを保存できませんでした");
+inline const QString ConverterSilentReason =
+    QStringLiteral("変換プログラムが %1 分間何も報告しなかったため、終了させました");
 
 // One conversion of one source by one run of the converter.
 //
@@ -50,16 +52,23 @@ inline const QString OutputNotSavedReason = QStringLiteral("出力ファイル�
 // source's modification time first; in destination mode 1 it replaces what
 // lies there, in the other modes it never does. A failed or stopped
 // conversion removes its hidden file and leaves everything else as it was.
+// An output counts as complete only when the converter ended well, said
+// nothing of a failed write, and the file holds audio (IncompleteOutputReason);
+// it is flushed to the disk before it takes its name, and its folder after.
 // Paths that the converter's argument list cannot carry reach it through
 // symbolic links with plain names in a temporary folder. The hidden file is
 // claimed for the conversion (PartialClaim), so that no copy of the program
-// takes it for one left behind.
+// takes it for one left behind. A converter that reports nothing for
+// SilenceLimit (or the source's length, when that is longer) is taken for
+// hung: it is ended, and the conversion fails.
 class ConversionJob : public QObject
 {
     Q_OBJECT
 public:
     // How long a converter asked to stop may take before it is killed.
     static constexpr std::chrono::milliseconds StopGracePeriod{3000};
+    // How long a converter may go without a word before it is taken for hung.
+    static constexpr std::chrono::minutes SilenceLimit{10};
 
     // `options` must outlive the job; `converter` is the converter's full path.
     ConversionJob(const OptionSet &options, std::filesystem::path source, std::filesystem::path output,
@@ -78,6 +87,8 @@ public:
     // Asks the running converter to end and kills it after StopGracePeriod.
     // False when no converter is running.
     bool requestStop();
+    // Before start(): a shorter silence limit, for tests of a hung converter.
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
 
 Q_SIGNALS:
     // The converter told how long the source is or how far it has come.
@@ -87,9 +98,13 @@ Q_SIGNALS:
 private:
     void launch();
     std::filesystem::path stageLink(const std::filesystem::path &target, const std::string &name);
+    void endProcessGroup(bool kill);
+    void heardFromConverter();
+    void converterFellSilent();
     void converterEnded(int exitCode, QProcess::ExitStatus status);
     void converterFailedToStart();
     ConversionResult placeOutput();
+    QString incompleteReason() const;
     QString converterReasonOr(const QString &fallback) const;
     void conclude(ConversionOutcome outcome, const QString &reason = {});
     void conclude(ConversionResult result);
@@ -102,7 +117,10 @@ private:
     const QString m_converter;
     std::filesystem::file_time_type m_sourceTime;
     QProcess m_process;
+    qint64 m_processGroup = 0; // the converter's, which outlives its leader
     QTimer m_killTimer;
+    QTimer m_silenceTimer;
+    std::chrono::milliseconds m_silenceLimit = SilenceLimit;
     ErrorTail m_errors;
     ConverterProgress m_progress;
     std::optional<PartialClaim> m_claim;
@@ -110,6 +128,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_staging;
     std::vector<std::filesystem::path> m_links;
     bool m_stopRequested = false;
+    bool m_fellSilent = false;
     bool m_concluded = false;
 };
 

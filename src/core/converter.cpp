@@ -44,6 +44,20 @@ void PrepareConverterProcess(QProcess &process, const QString &program, const Co
     IsolateChildProcess(process);
 }
 
+namespace {
+
+// The converter's words for an output it could not finish: a packet, the
+// trailer or the closing of the file that failed.
+bool SaysOutputNotWritten(QByteArrayView line)
+{
+    static constexpr QByteArrayView failures[] = {"Error writing trailer", "Error closing file",
+                                                  "av_interleaved_write_frame():", "Error muxing a packet"};
+    return std::any_of(std::begin(failures), std::end(failures),
+                       [&](QByteArrayView failure) { return line.startsWith(failure); });
+}
+
+} // namespace
+
 void ErrorTail::append(const QByteArray &chunk)
 {
     for (const char c : chunk) {
@@ -60,6 +74,9 @@ void ErrorTail::endLine()
         m_partial.clear();
         return;
     }
+    if (m_writeFailure.isEmpty() && SaysOutputNotWritten(m_partial))
+        m_writeFailure = m_partial;
+    m_encodedNothing = m_encodedNothing || m_partial.startsWith("Output file is empty, nothing was encoded");
     m_lines.append(m_partial);
     m_partial.clear();
     if (m_lines.size() > MaxLines)
@@ -89,24 +106,26 @@ bool IsClosingLine(const QString &line)
     return std::any_of(closings.begin(), closings.end(), [&](const QString &c) { return line.startsWith(c); });
 }
 
-// What the converter writes about its work whether it fails or not: the
-// indented details, the stream descriptions and the progress lines.
-bool IsReportLine(const QString &line)
-{
-    static const QStringList reports{
-        QStringLiteral("Input #"),       QStringLiteral("Output #"), QStringLiteral("Stream mapping:"),
-        QStringLiteral("Press [q]"),     QStringLiteral("size="),    QStringLiteral("video:"),
-        QStringLiteral("Guessed Channel Layout"),
-    };
-    return line.trimmed().isEmpty() || line.front().isSpace()
-        || std::any_of(reports.begin(), reports.end(), [&](const QString &r) { return line.startsWith(r); });
-}
-
 // The "[component @ 0x55...] " tags before a message, nested ones included.
 QString ComponentTags(const QString &line)
 {
     static const QRegularExpression tags(QStringLiteral(R"(^(\[[^\]]* @ 0x[0-9a-fA-F]+\] *)+)"));
     return tags.match(line).captured();
+}
+
+// What the converter writes about its work whether it fails or not: the
+// indented details, the stream descriptions, the progress lines and the
+// encoders' closing statistics (the AAC encoder's "Qavg: 492.434").
+bool IsReportLine(const QString &line)
+{
+    static const QStringList reports{
+        QStringLiteral("Input #"),       QStringLiteral("Output #"), QStringLiteral("Stream mapping:"),
+        QStringLiteral("Press [q]"),     QStringLiteral("size="),    QStringLiteral("video:"),
+        QStringLiteral("Guessed Channel Layout"), QStringLiteral("Qavg:"),
+    };
+    const QString message = line.mid(ComponentTags(line).size());
+    return message.trimmed().isEmpty() || line.front().isSpace()
+        || std::any_of(reports.begin(), reports.end(), [&](const QString &r) { return message.startsWith(r); });
 }
 
 // "file: error": the converter's echo of the error of a message before it.

@@ -24,7 +24,9 @@ void PrepareConverterProcess(QProcess &process, const QString &program, const Co
 
 // The last lines a process wrote to an error stream, read as they come. CR and
 // LF both end a line (the converter redraws its status line with CR); memory
-// stays bounded however much is written.
+// stays bounded however much is written. Of all the lines, those that tell
+// an output is not whole are kept apart: the converter may say so and still
+// exit with 0.
 class ErrorTail
 {
 public:
@@ -33,12 +35,20 @@ public:
 
     void append(const QByteArray &chunk);
     QStringList lines() const;
+    // The first line saying the output could not be written or closed (a
+    // full disk while the last bytes went out), or empty text.
+    QString writeFailure() const { return QString::fromUtf8(m_writeFailure); }
+    // Whether the converter said it encoded nothing (a time range that begins
+    // after the source's end).
+    bool encodedNothing() const { return m_encodedNothing; }
 
 private:
     void endLine();
 
     QList<QByteArray> m_lines;
     QByteArray m_partial;
+    QByteArray m_writeFailure;
+    bool m_encodedNothing = false;
 };
 
 // A file the converter was given, and how a reason calls it instead.

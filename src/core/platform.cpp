@@ -118,27 +118,14 @@ bool OpenTerminationSocket()
     return true;
 }
 
-} // namespace
-
-// The signal handler only writes a byte; the event loop reads it and calls
-// the handler where anything may be done.
-void OnTerminationRequest(std::function<void()> handler)
+// The signal handler only writes a byte, which waits in the socket until the
+// event loop reads it and calls the handler where anything may be done.
+bool CatchTerminationSignals()
 {
-    static std::function<void()> currentHandler;
-    const bool first = TerminationSocket[0] < 0;
-    if (first && !OpenTerminationSocket())
-        return;
-    currentHandler = std::move(handler);
-    if (!first)
-        return;
-    auto *notifier = new QSocketNotifier(TerminationSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char byte;
-        if (::read(TerminationSocket[1], &byte, 1) == 1 && currentHandler) {
-            const std::function<void()> handler = currentHandler; // it may replace itself
-            handler();
-        }
-    });
+    if (TerminationSocket[0] >= 0)
+        return true;
+    if (!OpenTerminationSocket())
+        return false;
     struct sigaction action = {};
     action.sa_handler = WriteTerminationByte;
     sigemptyset(&action.sa_mask);
@@ -146,6 +133,33 @@ void OnTerminationRequest(std::function<void()> handler)
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    return true;
+}
+
+} // namespace
+
+void HoldTerminationRequests()
+{
+    CatchTerminationSignals();
+}
+
+void OnTerminationRequest(std::function<void()> handler)
+{
+    static std::function<void()> currentHandler;
+    static QSocketNotifier *notifier = nullptr;
+    if (!CatchTerminationSignals())
+        return;
+    currentHandler = std::move(handler);
+    if (notifier)
+        return;
+    notifier = new QSocketNotifier(TerminationSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte;
+        if (::read(TerminationSocket[1], &byte, 1) == 1 && currentHandler) {
+            const std::function<void()> handler = currentHandler; // it may replace itself
+            handler();
+        }
+    });
 }
 
 namespace {
@@ -217,6 +231,7 @@ void IsolateChildProcess(QProcess &process)
     // above the standard streams closes at exec: those of this program are
     // close-on-exec already, those it inherited are not.
     process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
 #ifdef __linux__
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
@@ -224,6 +239,24 @@ void IsolateChildProcess(QProcess &process)
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 #endif
     });
+}
+
+bool EndProcessGroup(qint64 leader, bool kill)
+{
+    if (leader > 0)
+        ::kill(-pid_t(leader), kill ? SIGKILL : SIGTERM);
+    return true;
+}
+
+void FlushToDisk(const std::filesystem::path &path, std::error_code &error)
+{
+    error.clear();
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // A file system that cannot flush at all (EINVAL) is no failure of this file.
+    if (handle < 0 || (::fsync(handle) != 0 && errno != EINVAL))
+        error.assign(errno, std::generic_category());
+    if (handle >= 0)
+        ::close(handle);
 }
 
 #else
@@ -242,6 +275,16 @@ void IsolateChildProcess(QProcess &)
 {
 }
 
+bool EndProcessGroup(qint64, bool)
+{
+    return false;
+}
+
+void FlushToDisk(const std::filesystem::path &, std::error_code &error)
+{
+    error.clear();
+}
+
 bool IsTerminal(std::FILE *)
 {
     return false;
@@ -253,6 +296,10 @@ int TerminalColumns(std::FILE *)
 }
 
 void OpenMissingStandardStreams()
+{
+}
+
+void HoldTerminationRequests()
 {
 }
 

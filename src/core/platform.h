@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -62,18 +64,35 @@ PathLock TryFileLock(const std::filesystem::path &file);
 
 // Sets up a converter's process: it ends when this program ends, even when
 // this one is killed, so no converter runs on unseen and no half-written file
-// stays behind; and it starts with no descriptor but its standard streams,
-// also none this program inherited from whoever started it.
+// stays behind; it starts with no descriptor but its standard streams, also
+// none this program inherited from whoever started it; and it leads a process
+// group of its own, which holds whatever it starts in turn.
 void IsolateChildProcess(QProcess &process);
+
+// Asks the process group that the isolated child `leader` leads to end
+// (SIGTERM), or with `kill` makes it end at once (SIGKILL): a converter that
+// is a script ends together with the encoder it started. False where the
+// system has no process groups; then only the child itself can be ended.
+bool EndProcessGroup(qint64 leader, bool kill);
+
+// Writes what the system still holds of the file, or of the folder's list
+// of names, to the disk, so that a power cut after a rename finds the whole
+// file under its new name. Fails with the system's error.
+void FlushToDisk(const std::filesystem::path &path, std::error_code &error);
 
 // Whether the stream writes to a terminal, and how many columns wide that
 // terminal is (0 when it does not say).
 bool IsTerminal(std::FILE *stream);
 int TerminalColumns(std::FILE *stream);
 
-// Calls `handler` from the event loop each time the process is asked to end
-// (SIGINT, SIGTERM, or SIGHUP when its terminal goes away), instead of ending
-// at once. A later call replaces the handler. Needs a QCoreApplication.
+// From now on a request to end the process (SIGINT, SIGTERM, or SIGHUP when
+// its terminal goes away) is held instead of ending it, until a handler
+// takes it. For the start of main(), before anything that may block.
+void HoldTerminationRequests();
+
+// Calls `handler` from the event loop each time the process is asked to end,
+// also for a request held before (see HoldTerminationRequests), instead of
+// ending at once. A later call replaces the handler. Needs a QCoreApplication.
 void OnTerminationRequest(std::function<void()> handler);
 
 } // namespace sorvane

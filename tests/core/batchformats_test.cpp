@@ -20,9 +20,9 @@ namespace {
 // Writes MP3 and FLAC; GSM only without an explicit 44.1 kHz; knows no other encoder.
 const QByteArray KnowsMp3FlacAndGsm =
     "#!/bin/sh\necho call >> \"$CALLS\"\n"
-    "prev=; for a; do [ \"$prev\" = -acodec ] && codec=$a; prev=$a; done; out=$a\n"
+    "prev=; for a; do [ \"$prev\" = -acodec ] && codec=$a; [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
     "case \"$codec\" in\n"
-    "libmp3lame|flac) : > \"$out\"; exit 0;;\n"
+    "libmp3lame|flac) cat \"$in\" > \"$out\"; exit 0;;\n"
     "libgsm) case \" $* \" in *' -ar 44100 '*) echo '[libgsm @ 0x5] Sample rate 8000Hz required' >&2; exit 1;; esac\n"
     "  : > \"$out\"; exit 0;;\n"
     "esac\necho \"Unknown encoder '$codec'\" >&2\nexit 1\n";
@@ -85,7 +85,7 @@ TEST_F(BatchFormats, OneLineARowWithTheOptionsGiven)
 TEST_F(BatchFormats, RunWithAFormatTheConverterDoesNotWrite)
 {
     InstallFakeConverter(KnowsMp3FlacAndGsm, Trials::AsScripted);
-    WriteBytes(folder() / "a.wav", "source");
+    WriteBytes(folder() / "a.wav", AudioBytes("source"));
     const ProcessResult refused = batch({"--set", "C3_01=35", m_dir.filePath("a.wav")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput, "");

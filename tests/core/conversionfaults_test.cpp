@@ -2,10 +2,15 @@
 // `ffmpeg` that stays first on PATH for the rest of this process.
 #include "batchrun.h"
 #include "batchsupport.h"
+#include "converter.h"
 #include "optionset.h"
+#include "outputcheck.h"
+#include "pathtext.h"
+#include "prooffixtures.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,14 +59,58 @@ TEST(ConverterFaults, CrashIsAFailureAndLeavesNothing)
     f.expectUntouched();
 }
 
-TEST(ConverterFaults, SuccessWithoutOutputIsAFailure)
+// A converter that ends with 0 proves nothing by it: what it wrote must be
+// there, hold audio, and not have failed on the way to the disk.
+TEST(ConverterFaults, SuccessWithoutAWholeOutputIsAFailure)
 {
-    testsupport::InstallFakeConverter("#!/bin/sh\nexit 0\n");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"#!/bin/sh\nexit 0\n", NoOutputReason},
+        {"#!/bin/sh\nfor last; do :; done\n: > \"$last\"\n", EmptyOutputReason},
+        {WritePartial + "printf 'junk bytes' > \"$last\"\n", NoAudioReason},
+        {WritePartial + "echo \"Error writing trailer of $last: No space left on device\" >&2\n",
+         "Error writing trailer of a.mp3: No space left on device"},
+    };
+    for (const auto &[script, reason] : cases) {
+        testsupport::InstallFakeConverter(script);
+        Fixture f;
+        BatchRun run(f.options, {f.dir / "a.wav"});
+        const BatchReport report = RunToEnd(run);
+        ASSERT_EQ(report.failures.size(), 1) << script.constData();
+        EXPECT_EQ(report.failures[0].reason, reason);
+        f.expectUntouched();
+    }
+}
+
+// A stop ends what the converter started too: a script's encoder is not left running.
+TEST(ConverterFaults, StopEndsEveryProcessTheConverterStarted)
+{
     Fixture f;
+    const fs::path encoder = f.dir / "encoder.pid";
+    testsupport::InstallFakeConverter(WritePartial + "sleep 60 &\necho $! > '" + PathBytes(encoder) + "'\nwait\n");
     BatchRun run(f.options, {f.dir / "a.wav"});
+    bool stopAsked = false;
+    const auto stopper = batchsupport::StopWhenWriting(
+        [&] { return fs::exists(encoder) ? batchsupport::PartialOf(run, 0) : fs::path(); },
+        [&] { return run.requestStop(0); }, stopAsked);
     const BatchReport report = RunToEnd(run);
-    ASSERT_EQ(report.failures.size(), 1);
-    EXPECT_EQ(report.failures[0].reason, NoOutputReason);
+    ASSERT_TRUE(stopAsked);
+    EXPECT_EQ(report.stopped, 1);
+    const pid_t encoderId = testsupport::ReadBytes(encoder).trimmed().toInt();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prooffixtures::ProcessEnded(encoderId); }, 5000));
+    fs::remove(encoder);
+    f.expectUntouched();
+}
+
+// A converter that hangs without a word is ended, and its source fails.
+TEST(ConverterFaults, SilentConverterIsEndedAndFails)
+{
+    testsupport::InstallFakeConverter(WritePartial + "exec sleep 60\n");
+    Fixture f;
+    ConversionJob job(f.options, f.dir / "a.wav", f.dir / "a.mp3", FindConverter());
+    job.setSilenceLimit(300ms);
+    const ConversionResult result = RunToEnd(job);
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_EQ(result.reason, ConverterSilentReason);
     f.expectUntouched();
 }
 

@@ -4,8 +4,10 @@
 #include "optionset.h"
 #include "outputpath.h"
 #include "pathtext.h"
+#include "outputcheck.h"
 #include "testsupport.h"
 
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@ namespace {
 constexpr int FlacRow = 7;
 constexpr int M4aFaacRow = 11; // an encoder this ffmpeg lacks
 constexpr int Mp3Row = 13;
+constexpr int AacRow = 35;
 
 std::unique_ptr<ConversionJob> MakeJob(const OptionSet &options, const fs::path &source, const fs::path &output)
 {
@@ -55,6 +58,106 @@ TEST(ConversionJob, ConvertsAndDatesReadOnlyAndOldSourcesAtFullPrecision)
         EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"read only.wav", "read only.mp3"}));
         fs::remove(source);
         fs::remove(output);
+    }
+}
+
+// A file system of `kilobytes` of its own (tmpfs) at a temporary folder,
+// taken away again at the end. Needs the right to mount (the tests run as root).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(int kilobytes)
+    {
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes), "tmpfs",
+                                                QtPath(m_dir.path())}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {QtPath(m_dir.path())});
+    }
+    bool mounted() const { return m_mounted; }
+    const fs::path &path() const { return m_dir.path(); }
+    fs::path operator/(const fs::path &name) const { return m_dir / name; }
+    // Leaves about `bytes` free: the rest is taken by a file of its own.
+    void leaveFree(std::uintmax_t bytes) const
+    {
+        fs::remove(m_dir / "filler");
+        const std::uintmax_t available = fs::space(m_dir.path()).available;
+        testsupport::WriteBytes(m_dir / "filler", QByteArray(qsizetype(available - std::min(bytes, available)), 'f'));
+    }
+
+private:
+    Folder m_dir;
+    bool m_mounted = false;
+};
+
+// The disk fills while the converter writes its last bytes (its trailer),
+// which it reports and then exits with 0: whatever the space left, an output
+// is either whole, byte for byte the one a roomy disk gets, or it fails and
+// replaces nothing, in the mode that never overwrites and in the mode that does.
+TEST(ConversionJob, FullDiskNeverGivesACutOutput)
+{
+    Folder roomy;
+    const fs::path tone = roomy / "tone.wav";
+    testsupport::MakeTone(tone, 20);
+    for (const int row : {Mp3Row, AacRow}) {
+        OptionSet options;
+        options.C3_01.setItemIndex(row);
+        const std::string extension = *OutputExtension(options);
+        const fs::path reference = roomy / ("reference" + extension);
+        ASSERT_EQ(RunToEnd(*MakeJob(options, tone, reference)).outcome, ConversionOutcome::Converted);
+        const QByteArray whole = testsupport::ReadBytes(reference);
+        for (const int mode : {0, 1}) {
+            options.C1_02.setItemIndex(mode);
+            SmallDisk disk(int(whole.size() / 1024) + 256);
+            if (!disk.mounted())
+                GTEST_SKIP() << "no right to mount a small file system";
+            fs::create_symlink(tone, disk / "a.wav");
+            const fs::path output = disk / ("a" + extension);
+            int failures = 0;
+            for (const qsizetype shortBy : {whole.size() / 2, qsizetype(16384), qsizetype(8192), qsizetype(4096), qsizetype(0)}) {
+                fs::remove(output);
+                if (mode == 1)
+                    testsupport::WriteBytes(output, "what was there before");
+                disk.leaveFree(std::uintmax_t(whole.size() - shortBy));
+                const ConversionResult result = RunToEnd(*MakeJob(options, disk / "a.wav", output));
+                const std::string at = "row " + std::to_string(row) + ", mode " + std::to_string(mode) + ", short by "
+                    + std::to_string(shortBy) + ": " + result.reason.toStdString();
+                std::set<std::string> expected{"a.wav", "filler"}; // and no partial file
+                if (result.outcome == ConversionOutcome::Converted) {
+                    EXPECT_EQ(testsupport::ReadBytes(output), whole) << at;
+                } else {
+                    ++failures;
+                    EXPECT_TRUE(result.reason.contains("No space left on device")) << at;
+                    if (mode == 1) {
+                        EXPECT_EQ(testsupport::ReadBytes(output), "what was there before") << at;
+                    }
+                }
+                if (mode == 1 || result.outcome == ConversionOutcome::Converted)
+                    expected.insert("a" + extension);
+                EXPECT_EQ(Entries(disk.path()), expected) << at;
+            }
+            EXPECT_GE(failures, 2) << "the disk never filled up";
+        }
+    }
+}
+
+// A time range that begins after the source's end gives a file without
+// audio, which is no conversion.
+TEST(ConversionJob, RangeBeyondTheEndIsAFailure)
+{
+    Folder dir;
+    testsupport::MakeTone(dir / "a.wav", 1);
+    OptionSet options;
+    options.C4_C5 = true;
+    options.C4_01 = {0, 0, 10, 0, 0, 5}; // from 0:00:10 for 5 s
+    for (const int row : {Mp3Row, AacRow}) {
+        options.C3_01.setItemIndex(row);
+        const ConversionResult result = RunToEnd(*MakeJob(options, dir / "a.wav", dir / ("a" + *OutputExtension(options))));
+        EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+        EXPECT_EQ(result.reason, NoAudioInRangeReason);
+        EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"a.wav"});
     }
 }
 

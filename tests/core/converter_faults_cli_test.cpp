@@ -69,7 +69,7 @@ TEST(ConverterFaultsCli, EachFaultFailsItsSourceAloneAndLeavesNothing)
     std::vector<fs::path> sources;
     for (const char *name : {"1ok", "crash", "fail", "flood", "ok"}) {
         sources.push_back(dir / (std::string(name) + ".wav"));
-        WriteFile(sources.back(), std::string("source ") + name);
+        testsupport::WriteBytes(sources.back(), testsupport::AudioBytes(QByteArray("source ") + name));
         if (std::string_view(name).find("ok") == std::string_view::npos)
             WriteFile(dir / (std::string(name) + ".mp3"), "what was there before");
     }
@@ -90,7 +90,7 @@ TEST(ConverterFaultsCli, EachFaultFailsItsSourceAloneAndLeavesNothing)
     EXPECT_LT(run.maxResidentKiB, 100 * 1024) << "16 MB of error output must not be held";
 
     auto after = Checksums(dir.path());
-    EXPECT_EQ(testsupport::ReadBytes(dir / "ok.mp3"), "source ok");
+    EXPECT_EQ(testsupport::ReadBytes(dir / "ok.mp3"), testsupport::AudioBytes("source ok"));
     after.erase(dir / "ok.mp3");
     after.erase(dir / "1ok.mp3");
     EXPECT_EQ(after, before) << "a source or an earlier output changed";
@@ -240,12 +240,15 @@ TEST(ConverterFaultsCli, SourceChangedBeforeItsTurn)
 {
     Folder dir;
     const QByteArray folder = sorvane::PathBytes(dir.path());
+    Folder scratch;
+    testsupport::WriteBytes(scratch / "new", testsupport::AudioBytes("new"));
     testsupport::InstallFakeConverter(FakeHead + "case \"$in\" in */a.wav)\n"
-                                      "cd '" + folder + "' && rm b.wav && printf new > c.tmp && mv c.tmp c.wav\n"
+                                      "cd '" + folder + "' && rm b.wav && cp '" + sorvane::PathBytes(scratch / "new")
+                                      + "' c.tmp && mv c.tmp c.wav\n"
                                       "rm d.wav && mkfifo d.wav && rm e.wav && mkdir e.wav;;\n"
                                       "esac\ncat \"$in\" > \"$out\"\n");
     for (const char *name : {"a", "b", "c", "d", "e"})
-        WriteFile(dir / (std::string(name) + ".wav"), std::string("source ") + name);
+        testsupport::WriteBytes(dir / (std::string(name) + ".wav"), testsupport::AudioBytes(QByteArray("source ") + name));
 
     const ChildResult run = RunChild(BatchPath(), Arguments(Mp3Overwriting, {dir.path()}), {.timeout = 60s});
     testsupport::RemoveFakeConverter();
@@ -258,7 +261,8 @@ TEST(ConverterFaultsCli, SourceChangedBeforeItsTurn)
     for (const char *gone : {"b.wav", "d.wav", "e.wav"})
         EXPECT_TRUE(out.contains(Line("FAILED", dir / gone, missing))) << gone;
     EXPECT_TRUE(out.endsWith("2 converted, 3 failed\n"));
-    EXPECT_EQ(testsupport::ReadBytes(dir / "c.mp3"), "new") << "the source as it is at its turn is converted";
+    EXPECT_EQ(testsupport::ReadBytes(dir / "c.mp3"), testsupport::AudioBytes("new"))
+        << "the source as it is at its turn is converted";
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.wav", "a.mp3", "c.wav", "c.mp3", "d.wav", "e.wav"}));
 }
 

@@ -79,6 +79,26 @@ TEST(ErrorTail, KeepsTheLastLinesWithinBounds)
     EXPECT_EQ(tail.lines().last().size(), ErrorTail::MaxLineLength);
 }
 
+// What the converter says of an output it did not finish, however many
+// lines follow, also when it exits with 0 after it.
+TEST(ErrorTail, KeepsTheWordsOfAnUnfinishedOutput)
+{
+    ErrorTail full;
+    full.append("Output #0, mp3, to '/m/.sorvane-x.mp3':\nsize=  300kB time=00:00:19.00\r");
+    full.append("Error writing trailer of /m/.sorvane-x.mp3: No space left on device\n");
+    full.append("Error closing file /m/.sorvane-x.mp3: No space left on device\n");
+    for (int i = 0; i < 2 * ErrorTail::MaxLines; ++i)
+        full.append("[aac @ 0x55d] Qavg: 492.434\n");
+    EXPECT_EQ(full.writeFailure(), "Error writing trailer of /m/.sorvane-x.mp3: No space left on device");
+    EXPECT_FALSE(full.encodedNothing());
+
+    ErrorTail empty;
+    empty.append("video:0kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: unknown\n"
+                 "Output file is empty, nothing was encoded (check -ss / -t / -frames parameters if used)\n");
+    EXPECT_TRUE(empty.encodedNothing());
+    EXPECT_TRUE(empty.writeFailure().isEmpty());
+}
+
 // What the converter wrote when it failed, cut to the lines its error tail
 // keeps, and the reason each gives.
 TEST(ConverterReason, TheInformativeLineOfWhatTheConverterWrote)
@@ -117,6 +137,11 @@ TEST(ConverterReason, TheInformativeLineOfWhatTheConverterWrote)
          "a.wav: No such file or directory"},
         {{stream, "-acodec copy and -vol are incompatible (frames are not decoded)"},
          "-acodec copy and -vol are incompatible (frames are not decoded)"},
+        // an encoder's closing statistics after the cause
+        {{"[aac @ 0x561c9d382ec0] Too many bits 8832.000000 > 6144 per frame requested, clamping to max",
+          "av_interleaved_write_frame(): No space left on device", "Error writing trailer of ./.sorvane-q4jcjjqwkz.4xm: "
+          "No space left on device", "[aac @ 0x561c9d382ec0] Qavg: 492.434"},
+         "Error writing trailer of a.4xm: No space left on device"},
         {{"something went wrong"}, "something went wrong"},
         {{stream, "Conversion failed!"}, ""},
         {{}, ""},

@@ -145,7 +145,7 @@ TEST(ParallelRun, StopOfOneConversionLeavesTheOthersRunning)
     std::vector<fs::path> sources;
     for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
         sources.push_back(dir / name);
-        testsupport::WriteBytes(sources.back(), name);
+        testsupport::WriteBytes(sources.back(), testsupport::AudioBytes(name));
     }
     OptionSet options;
     options.C1_02.setItemIndex(0);
@@ -177,8 +177,8 @@ TEST(ParallelRun, StopOfOneConversionLeavesTheOthersRunning)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
     testsupport::RemoveFakeConverter();
     EXPECT_EQ(ended.size(), 3u);
-    EXPECT_EQ(testsupport::ReadBytes(dir / "b.mp3"), "b.wav");
-    EXPECT_EQ(testsupport::ReadBytes(dir / "c.mp3"), "c.wav");
+    EXPECT_EQ(testsupport::ReadBytes(dir / "b.mp3"), testsupport::AudioBytes("b.wav"));
+    EXPECT_EQ(testsupport::ReadBytes(dir / "c.mp3"), testsupport::AudioBytes("c.wav"));
     EXPECT_FALSE(fs::exists(dir / "a.mp3"));
     EXPECT_EQ(Entries(dir.path()).size(), 9u) << "a partial output was left";
 }
@@ -210,7 +210,7 @@ TEST(ParallelCli, LinesInListOrderAndACrashStaysWithItsSource)
     std::vector<fs::path> sources;
     for (const char *name : {"1.wav", "2.wav", "3.wav", "crash.wav", "x.wav"}) {
         sources.push_back(dir / name);
-        prooffixtures::WriteFile(sources.back(), name);
+        testsupport::WriteBytes(sources.back(), testsupport::AudioBytes(name));
     }
     const ChildResult run = RunChild(BatchPath(), Mp3Arguments({"--jobs", "3"}, {dir.path()}));
     testsupport::RemoveFakeConverter();

@@ -173,7 +173,7 @@ TEST(PartialFile, AKilledRunsPartialGoesWithTheNextRunARunningOnesStays)
         Folder dir;
         const fs::path hanging = dir / (talking ? "hang talking.wav" : "hang silent.wav");
         for (const fs::path &source : {hanging, dir / "b.wav", dir / "c.wav"})
-            Touch(source, "source");
+            testsupport::WriteBytes(source, testsupport::AudioBytes("source"));
         std::vector<std::string> arguments = mp3;
         arguments.push_back(hanging.native());
         prooffixtures::Child first(prooffixtures::BatchPath(), arguments, {.timeout = 60s});
@@ -190,7 +190,7 @@ TEST(PartialFile, AKilledRunsPartialGoesWithTheNextRunARunningOnesStays)
 
         const prooffixtures::ChildResult second = run(dir / "b.wav");
         EXPECT_EQ(second.exitCode, 0) << second.standardError.constData();
-        EXPECT_EQ(testsupport::ReadBytes(dir / "b.mp3"), "source");
+        EXPECT_EQ(testsupport::ReadBytes(dir / "b.mp3"), testsupport::AudioBytes("source"));
         EXPECT_TRUE(fs::exists(live)) << "a running conversion's partial was removed";
         EXPECT_EQ(fs::exists(dir / Stale), !talking) << "talking: " << talking;
 
@@ -201,7 +201,7 @@ TEST(PartialFile, AKilledRunsPartialGoesWithTheNextRunARunningOnesStays)
         EXPECT_EQ(third.exitCode, 0) << third.standardError.constData();
         EXPECT_FALSE(fs::exists(live)) << "the killed run's partial was left";
         EXPECT_FALSE(fs::exists(dir / Stale));
-        EXPECT_EQ(testsupport::ReadBytes(dir / "c.mp3"), "source");
+        EXPECT_EQ(testsupport::ReadBytes(dir / "c.mp3"), testsupport::AudioBytes("source"));
     }
     testsupport::RemoveFakeConverter();
 }

@@ -41,7 +41,7 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
         testsupport::InstallFakeConverter(Mp3OnlyConverter(log()), testsupport::Trials::AsScripted);
         window = std::make_unique<TMainForm1>(folder.files());
-        testsupport::WriteBytes(source(), "a source");
+        testsupport::WriteBytes(source(), testsupport::AudioBytes("a source"));
     }
     void TearDown() override
     {
@@ -144,7 +144,7 @@ TEST_F(FormatListTest, GoWaitsForTheTrialOfTheChosenRow)
     EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isRunning(); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isRunning(); }, 30000));
-    EXPECT_EQ(testsupport::ReadBytes(PathFromQt(m_music.filePath("a.mp3"))), "a source");
+    EXPECT_EQ(testsupport::ReadBytes(PathFromQt(m_music.filePath("a.mp3"))), testsupport::AudioBytes("a source"));
     EXPECT_EQ(conversions(), 1);
     EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
 }

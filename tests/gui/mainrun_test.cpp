@@ -193,7 +193,7 @@ TEST_F(MainRunTest, ProgressFollowsTheEarliestOfSeveralConversions)
                                       "while [ ! -e '" + PathBytes(release) + "' ]; do sleep 0.02; done\n"
                                       "cat \"$in\" > \"$out\"\n");
     for (const char *name : {"a.wav", "b.wav", "c.wav"})
-        testsupport::WriteBytes(musicPath(name), name);
+        testsupport::WriteBytes(musicPath(name), testsupport::AudioBytes(name));
     window.show();
     window.options().C4_C1 = true;
     window.options().C3_01.setItemIndex(13); // MP3
@@ -221,8 +221,8 @@ TEST_F(MainRunTest, ProgressFollowsTheEarliestOfSeveralConversions)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isRunning(); }, 20000));
     testsupport::RemoveFakeConverter();
     EXPECT_FALSE(testsupport::fs::exists(musicPath("a.mp3"))) << "the stopped conversion leaves nothing";
-    EXPECT_EQ(testsupport::ReadBytes(musicPath("b.mp3")), "b.wav");
-    EXPECT_EQ(testsupport::ReadBytes(musicPath("c.mp3")), "c.wav");
+    EXPECT_EQ(testsupport::ReadBytes(musicPath("b.mp3")), testsupport::AudioBytes("b.wav"));
+    EXPECT_EQ(testsupport::ReadBytes(musicPath("c.mp3")), testsupport::AudioBytes("c.wav"));
 }
 
 // Resting the pointer on the progress window shows, in the program's hint

@@ -11,9 +11,22 @@
 
 namespace testsupport {
 
+namespace {
+
+// The installed converter, never a fake one.
+QString RealConverter()
+{
+    const QString fakes = QFile::decodeName(QByteArray::fromStdString(FakeConverterFolder().native()));
+    QStringList folders = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    folders.removeAll(fakes);
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"), folders);
+}
+
+} // namespace
+
 void MakeTone(const fs::path &file, double seconds)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString ffmpeg = RealConverter();
     ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is not installed";
     const ProcessResult result = Run(ffmpeg,
         {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
@@ -21,6 +34,17 @@ void MakeTone(const fs::path &file, double seconds)
          QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
          QFile::decodeName(QByteArray::fromStdString(file.native()))});
     ASSERT_EQ(result.exitCode, 0) << result.standardError.constData();
+}
+
+QByteArray AudioBytes(const QByteArray &label)
+{
+    static const QByteArray tone = [] {
+        QTemporaryDir folder;
+        const fs::path file = fs::path(QFile::encodeName(folder.path()).toStdString()) / "tone.mp3";
+        MakeTone(file, 0.2);
+        return ReadBytes(file);
+    }();
+    return tone + label;
 }
 
 QByteArray ReadBytes(const fs::path &file)
@@ -95,7 +119,8 @@ QByteArray HangingConverter(const fs::path &marker)
 QByteArray PrintingConverter(const QByteArray &lines, double pause)
 {
     return "#!/bin/sh\nfor last; do :; done\nfor line in " + lines + "; do printf \"$line\" >&2; sleep "
-        + QByteArray::number(pause) + "; done\necho data > \"$last\"\n";
+        + QByteArray::number(pause) + "; done\n'" + QFile::encodeName(RealConverter())
+        + "' -nostdin -v error -y -f lavfi -i sine=duration=10 \"$last\"\n";
 }
 
 void RemoveFakeConverter()

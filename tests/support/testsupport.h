@@ -14,6 +14,11 @@ namespace fs = std::filesystem;
 // container follows the file's extension.
 void MakeTone(const fs::path &file, double seconds = 1.0);
 
+// A short MP3 tone made once with the real converter, followed by `label`:
+// a whole MP3 as the program checks its outputs, told apart by its label.
+// Fake converters copy such sources as their outputs.
+QByteArray AudioBytes(const QByteArray &label);
+
 QByteArray ReadBytes(const fs::path &file);
 void WriteBytes(const fs::path &file, const QByteArray &bytes);
 
@@ -42,8 +47,9 @@ void RemoveFakeConverter();
 // (so a test knows it runs) and hangs.
 QByteArray HangingConverter(const fs::path &marker);
 // A fake converter that prints `lines` (shell words, each a printf format)
-// to standard error one after another, `pause` seconds apart, then writes
-// its output.
+// to standard error one after another, `pause` seconds apart, then has the
+// real converter write its output: ten seconds of a tone, in the format the
+// output's name asks for.
 QByteArray PrintingConverter(const QByteArray &lines, double pause = 0.05);
 
 } // namespace testsupport
