@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libgtest-dev libtag1-dev
   ffmpeg
   fonts-ipafont-gothic
-  xvfb xauth xdotool bsdutils dbus-daemon dbus-bin
+  xvfb xauth xdotool bsdutils dbus-daemon dbus-bin dbus-x11
   help2man librsvg2-bin file lintian desktop-file-utils appstream
   parallel rsync
 )

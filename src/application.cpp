@@ -4,6 +4,7 @@
 #include "hintstyle.h"
 #include "pathtext.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -27,6 +28,14 @@ StartArguments ParseStartArguments(int argc, char **argv)
             arguments.sources.push_back(PathFromBytes(argument));
     }
     return arguments;
+}
+
+void UseOnlyANamedSessionBus()
+{
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        && (runtimeFolder.isEmpty() || !QFileInfo::exists(runtimeFolder + QStringLiteral("/bus"))))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 namespace {

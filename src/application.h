@@ -21,6 +21,13 @@ struct StartArguments
 };
 StartArguments ParseStartArguments(int argc, char **argv);
 
+// Before QApplication: Qt connects to the session bus while it sets up, and
+// where no bus is named the bus library starts one of its own (dbus-launch),
+// which blocks for seconds and outlives the program. So only a bus that is
+// named (DBUS_SESSION_BUS_ADDRESS) or the user's own ($XDG_RUNTIME_DIR/bus)
+// is ever used; without either the desktop integration stays silent.
+void UseOnlyANamedSessionBus();
+
 // Built before QApplication, released once it stands: meanwhile Qt's fatal
 // message (no display could be opened, no platform plugin works) ends the
 // program with a plain message on standard error and exit status 1, instead

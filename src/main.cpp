@@ -47,6 +47,7 @@ int main(int argc, char **argv)
         std::fputs("sorvane-request " SORVANE_VERSION "\n", stdout);
         return 0;
     }
+    sorvane::UseOnlyANamedSessionBus();
     int qtArgc = 1; // Qt sees none of the arguments: each one is a source
     sorvane::Application app(qtArgc, argv);
     try {

@@ -24,10 +24,15 @@ with_standard_streams_only() {
   "$@"
 }
 
-# start SOURCE...: the program in the background; $pid is its process.
-start() {
+# launch SOURCE...: the program in the background; $pid is its process.
+launch() {
   (with_standard_streams_only as_user "$work/app/sorvane-request" "$@") 2>"$work/stderr" &
   pid=$!
+}
+
+# start SOURCE...: launch, and wait for the window.
+start() {
+  launch "$@"
   wait_for 30 window_shown || fail "the window did not show: $(cat "$work/stderr")"
   sleep 0.5
 }
@@ -88,4 +93,14 @@ ends_after HUP
 # Idle: SIGINT.
 start
 ends_after INT
-echo "gui end request: SIGTERM during a run, SIGHUP over the error box and SIGINT idle passed"
+
+# Asked to end while it starts, with no session bus named (where the bus
+# library would start one of its own through dbus-launch, which blocks):
+# the request is heard, and no bus is started.
+bus_daemons() { pgrep -u nobody -c dbus-daemon || true; }
+[ "$(bus_daemons)" -eq 0 ] || fail "a session bus of the test user runs already"
+launch
+sleep 0.2
+ends_after TERM
+[ "$(bus_daemons)" -eq 0 ] || fail "the program started a session bus"
+echo "gui end request: SIGTERM during a run and at start-up, SIGHUP over the error box and SIGINT idle passed"
