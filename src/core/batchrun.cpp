@@ -192,10 +192,8 @@ void BatchRun::launch(int index, const fs::path &output)
         RemoveStalePartials(outputKey.parent_path());
     auto job = std::make_unique<ConversionJob>(m_options, m_sources[index], output, m_converter);
     ConversionJob *started = job.get();
-    // The end is handled from the event loop: a job may finish inside its own start().
-    connect(started, &ConversionJob::finished, this, [this, started](const ConversionResult &result) {
-        QMetaObject::invokeMethod(this, [this, started, result] { jobEnded(started, result); }, Qt::QueuedConnection);
-    });
+    connect(started, &ConversionJob::finished, this,
+            [this, started](const ConversionResult &result) { jobEnded(started, result); });
     connect(started, &ConversionJob::progressed, this, [this, index, started] {
         m_progress.update(index, started->progress());
         Q_EMIT progressed();
@@ -210,6 +208,7 @@ void BatchRun::jobEnded(ConversionJob *job, const ConversionResult &result)
     const auto running = std::find_if(m_running.begin(), m_running.end(),
                                       [job](const RunningJob &r) { return r.job.get() == job; });
     const int index = running->index;
+    running->job.release()->deleteLater(); // its signal is still being delivered
     m_running.erase(running);
     try {
         record(index, result);

@@ -4,6 +4,7 @@
 #include "batchrun.h"
 #include "commandline.h"
 #include "conversionjob.h"
+#include "converterprocess.h"
 #include "outputpath.h"
 #include "pathtext.h"
 #include "platform.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,11 +93,9 @@ QByteArray ToneWav(const SourceShape &shape)
 struct FormatCapabilities::Trial
 {
     int row;
-    std::unique_ptr<QProcess> process;
-    ErrorTail errors;
+    std::unique_ptr<ConverterProcess> process;
     fs::path output;
     QList<NamedFile> files;
-    bool timedOut = false;
 };
 
 QString FormatCacheFile()
@@ -135,7 +133,7 @@ FormatCapabilities::~FormatCapabilities()
         trial->process->disconnect(this);
     for (const auto &process : m_stopping)
         process->disconnect(this);
-    m_running.clear();
+    m_running.clear(); // ends the converters still running
     m_stopping.clear();
     m_folder.reset();
     m_folderLock.release();
@@ -250,27 +248,17 @@ void FormatCapabilities::startTrial(int row)
     t->output = source.parent_path() / ("trial-" + std::to_string(++m_trialsStarted) + OutputExtension(m_options).value_or(".wav"));
     // A reason speaks of the kind of file, not of the trial's own files.
     t->files = {{QtPath(source), QStringLiteral("*.wav")}, {QtPath(t->output), u'*' + QtPath(t->output.extension())}};
-    t->process = std::make_unique<QProcess>();
-    QProcess *process = t->process.get();
-    PrepareConverterProcess(*process, m_converter, BuildCommandLine(m_options, source, t->output));
-    connect(process, &QProcess::readyReadStandardError, this, [t] { t->errors.append(t->process->readAllStandardError()); });
-    connect(process, &QProcess::finished, this, [this, t] { trialEnded(t); });
-    connect(process, &QProcess::errorOccurred, this, [this, t](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            trialEnded(t);
-    });
-    QTimer::singleShot(TrialTimeLimit, process, [t] {
-        t->timedOut = true;
-        t->process->kill();
-    });
+    t->process = std::make_unique<ConverterProcess>(m_converter, BuildCommandLine(m_options, source, t->output));
+    t->process->setTimeLimit(TrialTimeLimit);
+    connect(t->process.get(), &ConverterProcess::done, this, [this, t](const ConverterEnd &end) { trialEnded(t, end); });
     m_running.push_back(std::move(trial));
-    process->start();
+    t->process->start();
 }
 
-void FormatCapabilities::trialEnded(Trial *t)
+void FormatCapabilities::trialEnded(Trial *t, const ConverterEnd &end)
 {
     const int row = t->row;
-    const FormatVerdict verdict = verdictOf(*t);
+    const FormatVerdict verdict = verdictOf(*t, end);
     std::error_code ignored;
     fs::remove(t->output, ignored);
     t->process->disconnect(this);
@@ -294,23 +282,28 @@ void FormatCapabilities::trialEnded(Trial *t)
 
 // What the end of a trial says about its row. The reason of a refusal is the
 // one the first kind of source got, the most common.
-FormatVerdict FormatCapabilities::verdictOf(Trial &t)
+FormatVerdict FormatCapabilities::verdictOf(const Trial &t, const ConverterEnd &end)
 {
-    QProcess &process = *t.process;
-    t.errors.append(process.readAllStandardError());
-    if (process.error() == QProcess::FailedToStart)
-        return {FormatState::Unknown, ConverterNotStartedReason + QStringLiteral(": ") + process.errorString()};
-    if (t.timedOut)
+    switch (end.ending) {
+    case ConverterEnding::FailedToStart:
+        return {FormatState::Unknown, ConverterNotStartedReason + QStringLiteral(": ") + end.startError};
+    case ConverterEnding::TimedOut:
+    case ConverterEnding::Stopped:
         return {FormatState::Unknown, ConverterHungReason};
-    if (process.exitStatus() == QProcess::CrashExit)
+    case ConverterEnding::Crashed:
         return {FormatState::Unknown, ConverterCrashedReason};
-    if (process.exitCode() == 0 && IsRegularFile(t.output))
-        return {FormatState::Available, {}};
+    case ConverterEnding::Succeeded:
+        if (IsRegularFile(t.output))
+            return {FormatState::Available, {}};
+        break;
+    case ConverterEnding::ExitCode:
+        break;
+    }
     QString &reason = m_rows[t.row].firstReason;
     if (reason.isEmpty())
-        reason = ConverterReason(t.errors.lines(), t.files);
+        reason = ConverterReason(t.process->errors().lines(), t.files);
     if (reason.isEmpty())
-        reason = process.exitCode() != 0 ? ConverterErrorReason.arg(process.exitCode()) : NoOutputReason;
+        reason = end.ending == ConverterEnding::ExitCode ? ConverterErrorReason.arg(end.exitCode) : NoOutputReason;
     return {FormatState::Unavailable, reason};
 }
 
@@ -329,20 +322,20 @@ void FormatCapabilities::dropTrial(int row)
     const auto running = std::find_if(m_running.begin(), m_running.end(), [row](const auto &r) { return r->row == row; });
     if (running == m_running.end())
         return;
-    QProcess *process = (*running)->process.get();
+    ConverterProcess *process = (*running)->process.get();
     process->disconnect(this);
     const fs::path output = (*running)->output;
-    connect(process, &QProcess::finished, this, [this, process, output] {
+    connect(process, &ConverterProcess::done, this, [this, process, output] {
         std::error_code ignored;
         fs::remove(output, ignored);
         forgetStopping(process);
     });
-    process->kill();
+    process->stop();
     m_stopping.push_back(std::move((*running)->process));
     m_running.erase(running);
 }
 
-void FormatCapabilities::forgetStopping(QProcess *process)
+void FormatCapabilities::forgetStopping(ConverterProcess *process)
 {
     const auto stopping = std::find_if(m_stopping.begin(), m_stopping.end(), [process](const auto &p) { return p.get() == process; });
     process->disconnect(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "converter.h"
+#include "converterprocess.h"
 #include "optionset.h"
 #include "platform.h"
 
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-class QProcess;
 class QTemporaryDir;
 
 namespace sorvane {
@@ -111,11 +111,11 @@ private:
     void decide(int row, FormatVerdict verdict);
     void launchTrials();
     void startTrial(int row);
-    void trialEnded(Trial *trial);
-    FormatVerdict verdictOf(Trial &trial);
+    void trialEnded(Trial *trial, const ConverterEnd &end);
+    FormatVerdict verdictOf(const Trial &trial, const ConverterEnd &end);
     void remember(const QString &key, const FormatVerdict &verdict);
     void dropTrial(int row);
-    void forgetStopping(QProcess *process);
+    void forgetStopping(ConverterProcess *process);
     std::filesystem::path sourceFile(int shape);
     QString converterIdentity() const;
     void useConverterIdentity();
@@ -129,7 +129,7 @@ private:
     std::vector<Row> m_rows;
     std::deque<int> m_queue;
     std::vector<std::unique_ptr<Trial>> m_running;
-    std::vector<std::unique_ptr<QProcess>> m_stopping; // trials no longer wanted, until they have ended
+    std::vector<std::unique_ptr<ConverterProcess>> m_stopping; // trials no longer wanted, until they have ended
     int m_hurried = -1;
     int m_trialsStarted = 0;
     QString m_identity;

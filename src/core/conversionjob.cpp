@@ -49,42 +49,27 @@ ConversionJob::ConversionJob(const OptionSet &options, fs::path source, fs::path
     , m_converter(std::move(converter))
     , m_progress(TimeRangeOf(options))
 {
-    m_killTimer.setSingleShot(true);
-    m_killTimer.setInterval(StopGracePeriod);
-    connect(&m_killTimer, &QTimer::timeout, this, [this] { endProcessGroup(true); });
-    m_silenceTimer.setSingleShot(true);
-    connect(&m_silenceTimer, &QTimer::timeout, this, &ConversionJob::converterFellSilent);
-    connect(&m_process, &QProcess::started, this, [this] {
-        m_processGroup = m_process.processId();
-        heardFromConverter();
-    });
-    connect(&m_process, &QProcess::readyReadStandardError, this, [this] {
-        heardFromConverter();
-        const QByteArray chunk = m_process.readAllStandardError();
-        m_errors.append(chunk);
-        if (m_claim) // the converter reports on, after it has created its file
-            m_claim->lockCreatedFile();
-        if (m_progress.append(chunk))
-            Q_EMIT progressed();
-    });
-    connect(&m_process, &QProcess::finished, this, &ConversionJob::converterEnded);
-    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            converterFailedToStart();
-    });
 }
 
 ConversionJob::~ConversionJob()
 {
-    disconnect(&m_process, nullptr, this, nullptr);
-    if (m_process.state() != QProcess::NotRunning)
-        endProcessGroup(true);
+    m_process.reset(); // a converter still running ends before its files go
     if (!m_concluded)
         removeTemporaries();
 }
 
 void ConversionJob::start()
 {
+    m_started = true;
+    QMetaObject::invokeMethod(this, &ConversionJob::begin, Qt::QueuedConnection);
+}
+
+void ConversionJob::begin()
+{
+    if (m_stoppedEarly) {
+        conclude(ConversionOutcome::Stopped, StoppedReason);
+        return;
+    }
     std::error_code error;
     m_sourceTime = fs::last_write_time(m_source, error);
     if (error || !IsRegularFile(m_source)) {
@@ -112,9 +97,12 @@ void ConversionJob::launch()
     partial = PlainFilePath(partial);
     // A reason names the source and the output, never the hidden file or a link.
     m_namedFiles = {{QtPath(source), DisplayPath(m_source.filename())}, {QtPath(partial), DisplayPath(m_output.filename())}};
-    PrepareConverterProcess(m_process, m_converter, BuildCommandLine(m_options, source, partial));
+    m_process = std::make_unique<ConverterProcess>(m_converter, BuildCommandLine(m_options, source, partial));
+    m_process->setSilenceLimit(m_silenceLimit);
+    connect(m_process.get(), &ConverterProcess::reported, this, &ConversionJob::converterReported);
+    connect(m_process.get(), &ConverterProcess::done, this, &ConversionJob::converterEnded);
     m_claim.emplace(m_partial);
-    m_process.start();
+    m_process->start();
 }
 
 // A link named `name` to `target` in the job's temporary folder.
@@ -132,65 +120,47 @@ fs::path ConversionJob::stageLink(const fs::path &target, const std::string &nam
 
 bool ConversionJob::requestStop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return false;
-    if (!m_stopRequested) {
-        m_stopRequested = true;
-        endProcessGroup(false);
-        m_killTimer.start();
-    }
-    return true;
+    if (m_process)
+        return m_process->stop();
+    m_stoppedEarly = m_started && !m_concluded; // started, but before its converter
+    return m_stoppedEarly;
 }
 
-// The converter and whatever it started: asked to end, or with `kill` ended at once.
-void ConversionJob::endProcessGroup(bool kill)
+// The converter reports on after it has created its file. Once it tells the
+// source's length, it may stay silent at least that long.
+void ConversionJob::converterReported(const QByteArray &chunk)
 {
-    if (m_processGroup > 0 && EndProcessGroup(m_processGroup, kill))
+    if (m_claim)
+        m_claim->lockCreatedFile();
+    if (!m_progress.append(chunk))
         return;
-    if (kill)
-        m_process.kill();
-    else
-        m_process.terminate();
-}
-
-// Every word from the converter puts off the moment it counts as hung; a
-// long source gives it at least its own length.
-void ConversionJob::heardFromConverter()
-{
-    std::chrono::milliseconds limit = m_silenceLimit;
     if (const std::optional<double> length = m_progress.expectedLength())
-        limit = std::max(limit, std::chrono::milliseconds(qint64(*length * 1000)));
-    m_silenceTimer.start(limit);
+        m_process->setSilenceLimit(std::max(m_silenceLimit, std::chrono::milliseconds(qint64(*length * 1000))));
+    Q_EMIT progressed();
 }
 
-void ConversionJob::converterFellSilent()
+void ConversionJob::converterEnded(const ConverterEnd &end)
 {
-    m_fellSilent = true;
-    requestStop();
-}
-
-void ConversionJob::converterFailedToStart()
-{
-    conclude(ConversionOutcome::Failed, ConverterNotStartedReason + QStringLiteral(": ") + m_process.errorString());
-}
-
-void ConversionJob::converterEnded(int exitCode, QProcess::ExitStatus status)
-{
-    m_killTimer.stop();
-    m_silenceTimer.stop();
-    m_errors.append(m_process.readAllStandardError());
-    if (m_stopRequested)
-        endProcessGroup(true); // what the converter started and left behind
-    if (m_fellSilent)
+    switch (end.ending) {
+    case ConverterEnding::FailedToStart:
+        conclude(ConversionOutcome::Failed, ConverterNotStartedReason + QStringLiteral(": ") + end.startError);
+        break;
+    case ConverterEnding::TimedOut:
         conclude(ConversionOutcome::Failed, ConverterSilentReason);
-    else if (m_stopRequested)
+        break;
+    case ConverterEnding::Stopped:
         conclude(ConversionOutcome::Stopped, StoppedReason);
-    else if (status == QProcess::CrashExit)
+        break;
+    case ConverterEnding::Crashed:
         conclude(ConversionOutcome::Failed, ConverterCrashedReason);
-    else if (exitCode != 0)
-        conclude(ConversionOutcome::Failed, converterReasonOr(ConverterErrorReason.arg(exitCode)));
-    else
+        break;
+    case ConverterEnding::ExitCode:
+        conclude(ConversionOutcome::Failed, converterReasonOr(ConverterErrorReason.arg(end.exitCode)));
+        break;
+    case ConverterEnding::Succeeded:
         conclude(placeOutput());
+        break;
+    }
 }
 
 ConversionResult ConversionJob::placeOutput()
@@ -224,10 +194,10 @@ ConversionResult ConversionJob::placeOutput()
 // Why the converter's output is not whole although it ended well, or empty text.
 QString ConversionJob::incompleteReason() const
 {
-    const QString writeFailure = m_errors.writeFailure();
-    if (!writeFailure.isEmpty())
-        return ConverterReason({writeFailure}, m_namedFiles);
-    ConverterAccount account{m_errors.encodedNothing(), std::nullopt, TimeRangeOf(m_options).has_value()};
+    const ErrorTail &errors = m_process->errors();
+    if (!errors.writeFailure().isEmpty())
+        return ConverterReason({errors.writeFailure()}, m_namedFiles);
+    ConverterAccount account{errors.encodedNothing(), std::nullopt, TimeRangeOf(m_options).has_value()};
     if (m_progress.written() > 0)
         account.writtenSeconds = m_progress.written();
     return IncompleteOutputReason(m_partial, account);
@@ -235,7 +205,7 @@ QString ConversionJob::incompleteReason() const
 
 QString ConversionJob::converterReasonOr(const QString &fallback) const
 {
-    const QString reason = ConverterReason(m_errors.lines(), m_namedFiles);
+    const QString reason = ConverterReason(m_process->errors().lines(), m_namedFiles);
     return reason.isEmpty() ? fallback : reason;
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "commandline.h"
 #include "converter.h"
+#include "converterprocess.h"
 #include "converterprogress.h"
 #include "partialfile.h"
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -42,7 +40,7 @@ inline const QString NoOutputReason = QStringLiteral("変換プログラムが�
 inline const QString StoppedReason = QStringLiteral("変換を中止しました");
 inline const QString OutputNotSavedReason = QStringLiteral("出力ファイルを保存できませんでした");
 inline const QString ConverterSilentReason =
-    QStringLiteral("変換プログラムが %1 分間何も報告しなかったため、終了させました");
+    QStringLiteral("変換プログラムが長い間何も報告しなかったため、終了させました");
 
 // One conversion of one source by one run of the converter.
 //
@@ -65,8 +63,6 @@ class ConversionJob : public QObject
 {
     Q_OBJECT
 public:
-    // How long a converter asked to stop may take before it is killed.
-    static constexpr std::chrono::milliseconds StopGracePeriod{3000};
     // How long a converter may go without a word before it is taken for hung.
     static constexpr std::chrono::minutes SilenceLimit{10};
 
@@ -82,10 +78,10 @@ public:
     const ConverterProgress &progress() const { return m_progress; }
 
     // Captures the source's date and starts the converter. finished() follows
-    // exactly once, possibly before start() returns.
+    // exactly once, from the event loop.
     void start();
-    // Asks the running converter to end and kills it after StopGracePeriod.
-    // False when no converter is running.
+    // Asks the running converter to end and kills it after
+    // ConverterProcess::StopGracePeriod. False when no converter is running.
     bool requestStop();
     // Before start(): a shorter silence limit, for tests of a hung converter.
     void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
@@ -96,13 +92,11 @@ Q_SIGNALS:
     void finished(const sorvane::ConversionResult &result);
 
 private:
+    void begin();
     void launch();
     std::filesystem::path stageLink(const std::filesystem::path &target, const std::string &name);
-    void endProcessGroup(bool kill);
-    void heardFromConverter();
-    void converterFellSilent();
-    void converterEnded(int exitCode, QProcess::ExitStatus status);
-    void converterFailedToStart();
+    void converterReported(const QByteArray &chunk);
+    void converterEnded(const ConverterEnd &end);
     ConversionResult placeOutput();
     QString incompleteReason() const;
     QString converterReasonOr(const QString &fallback) const;
@@ -116,19 +110,15 @@ private:
     const std::filesystem::path m_partial;
     const QString m_converter;
     std::filesystem::file_time_type m_sourceTime;
-    QProcess m_process;
-    qint64 m_processGroup = 0; // the converter's, which outlives its leader
-    QTimer m_killTimer;
-    QTimer m_silenceTimer;
+    std::unique_ptr<ConverterProcess> m_process;
     std::chrono::milliseconds m_silenceLimit = SilenceLimit;
-    ErrorTail m_errors;
     ConverterProgress m_progress;
     std::optional<PartialClaim> m_claim;
     QList<NamedFile> m_namedFiles; // what the converter was given, for its reasons
     std::unique_ptr<QTemporaryDir> m_staging;
     std::vector<std::filesystem::path> m_links;
-    bool m_stopRequested = false;
-    bool m_fellSilent = false;
+    bool m_started = false;
+    bool m_stoppedEarly = false; // asked to stop after start(), before its converter started
     bool m_concluded = false;
 };
 

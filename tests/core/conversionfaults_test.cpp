@@ -130,8 +130,8 @@ TEST(ConverterFaults, ConverterIgnoringTheStopIsKilledAfterTheGracePeriod)
     EXPECT_TRUE(stopAsked);
     EXPECT_EQ(report.stopped, 1);
     EXPECT_EQ(report.failed, 0);
-    EXPECT_GE(waited, ConversionJob::StopGracePeriod * 9 / 10); // a coarse timer may fire 5% early
-    EXPECT_LT(waited, ConversionJob::StopGracePeriod + 2s);
+    EXPECT_GE(waited, ConverterProcess::StopGracePeriod * 9 / 10); // a coarse timer may fire 5% early
+    EXPECT_LT(waited, ConverterProcess::StopGracePeriod + 2s);
     f.expectUntouched();
 }
 

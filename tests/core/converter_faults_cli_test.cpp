@@ -169,9 +169,9 @@ void ExpectStopBy(int signal, bool converterIgnoresStop)
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.exitCode, 130) << "ended by signal " << run.signal;
     if (converterIgnoresStop) {
-        EXPECT_GE(took, sorvane::ConversionJob::StopGracePeriod * 9 / 10);
+        EXPECT_GE(took, sorvane::ConverterProcess::StopGracePeriod * 9 / 10);
     }
-    EXPECT_LT(took, (converterIgnoresStop ? sorvane::ConversionJob::StopGracePeriod : 0s) + 3s);
+    EXPECT_LT(took, (converterIgnoresStop ? sorvane::ConverterProcess::StopGracePeriod : 0s) + 3s);
     EXPECT_TRUE(ProcessEnded(converter));
     EXPECT_TRUE(run.standardOutput.contains(Line("FAILED", dir / "a.wav", sorvane::StoppedReason.toUtf8())))
         << run.standardOutput.constData();

@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "converter.h"
+#include "converterprocess.h"
 #include "optionset.h"
 #include "pathtext.h"
 #include "testsupport.h"
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace sorvane;
@@ -61,6 +63,45 @@ TEST(Converter, FailingConversionGivesItsReasonWithTheNameAsked)
     EXPECT_NE(process.exitCode(), 0);
     EXPECT_EQ(ConverterReason(tail.lines(), {{QtPath(missing), "missing.wav"}}),
               "missing.wav: No such file or directory");
+}
+
+// How a converter's run ended comes once, and never from inside start(), so
+// whoever started it has returned before it hears of the end.
+TEST(ConverterProcess, ReportsItsEndOnceFromTheEventLoop)
+{
+    const CommandLine line = BuildCommandLine(OptionSet(), "a.wav", "a.mp3");
+    struct Case
+    {
+        QByteArray script; // empty: no program at all
+        ConverterEnding ending;
+    };
+    const Case cases[] = {
+        {{}, ConverterEnding::FailedToStart},
+        {"#!/bin/sh\nexit 0\n", ConverterEnding::Succeeded},
+        {"#!/bin/sh\nexit 4\n", ConverterEnding::ExitCode},
+        {"#!/bin/sh\nkill -SEGV $$\n", ConverterEnding::Crashed},
+        {"#!/bin/sh\nexec sleep 60\n", ConverterEnding::TimedOut},
+    };
+    for (const Case &c : cases) {
+        QString program = QStringLiteral("/nonexistent/ffmpeg");
+        if (!c.script.isEmpty()) {
+            testsupport::InstallFakeConverter(c.script);
+            program = FindConverter();
+        }
+        ConverterProcess process(program, line);
+        process.setTimeLimit(std::chrono::milliseconds(300));
+        std::vector<ConverterEnd> ends;
+        QObject::connect(&process, &ConverterProcess::done, [&](const ConverterEnd &end) { ends.push_back(end); });
+        process.start();
+        EXPECT_TRUE(ends.empty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ends.empty(); }, 10000));
+        QTest::qWait(50);
+        ASSERT_EQ(ends.size(), 1u) << c.script.constData();
+        EXPECT_EQ(ends[0].ending, c.ending) << c.script.constData();
+        EXPECT_EQ(ends[0].exitCode, c.ending == ConverterEnding::ExitCode ? 4 : 0);
+        EXPECT_EQ(ends[0].startError.isEmpty(), c.ending != ConverterEnding::FailedToStart);
+    }
+    testsupport::RemoveFakeConverter();
 }
 
 TEST(ErrorTail, KeepsTheLastLinesWithinBounds)
