@@ -176,5 +176,7 @@ QString BatchUsage()
         "order of the sorted source list, then \"N converted, M failed\". --plan prints\n"
         "PLAN<TAB>source<TAB>output or REFUSED<TAB>source<TAB>reason, then \"N planned, M refused\".\n"
         "Exit status: 0 all converted, 1 a source failed or was refused, a PATH gave no\n"
-        "file or the converter is missing, 2 usage error, 130 stopped by a signal.\n");
+        "file, the converter is missing or standard output could not be written, 2 usage\n"
+        "error, 130 stopped by a signal, 141 the reader of standard output went away.\n"
+        "Once standard output fails, the run stops as a signal stops it.\n");
 }

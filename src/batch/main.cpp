@@ -31,7 +31,8 @@ using namespace sorvane;
 
 namespace {
 
-enum ExitStatus { AllConverted = 0, SomeFailed = 1, UsageError = 2, Interrupted = 130 };
+// 141 for a closed pipe on standard output, as a shell reports a program that SIGPIPE ended.
+enum ExitStatus { AllConverted = 0, SomeFailed = 1, UsageError = 2, Interrupted = 130, ReaderGone = 141 };
 
 int Usage(const QString &error)
 {
@@ -140,24 +141,28 @@ std::optional<std::vector<std::filesystem::path>> NamedPaths(const BatchArgument
     return paths;
 }
 
+// The dry run and the plan end at the first write to standard output that fails.
 int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer,
-           bool shell)
+           const StandardOutput &output, bool shell)
 {
     int status = AllConverted;
     PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
         if (!printer.dryRun(options, source, decision, shell))
             status = SomeFailed;
+        return output.error() == 0;
     });
     return status;
 }
 
-int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer)
+int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer,
+         const StandardOutput &output)
 {
     int planned = 0;
     int refused = 0;
     PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
         printer.plan(source, decision);
         ++(decision.refusal.isEmpty() ? planned : refused);
+        return output.error() == 0;
     });
     printer.summary(QByteArray::number(planned) + " planned, " + QByteArray::number(refused) + " refused");
     return refused > 0 ? SomeFailed : AllConverted;
@@ -182,7 +187,7 @@ bool AwaitVerdicts(FormatCapabilities &formats, const std::function<void()> &fol
 }
 
 // One line a row of the format list: whether the converter writes it with the options, and why not.
-int PrintFormats(const OptionSet &options)
+int PrintFormats(const OptionSet &options, StandardOutput &output)
 {
     const QString converter = FindConverter();
     if (converter.isEmpty()) {
@@ -196,8 +201,8 @@ int PrintFormats(const OptionSet &options)
         const FormatVerdict verdict = formats.verdict(row);
         const bool writes = verdict.state == FormatState::Available;
         const QString reason = writes ? QString() : QString(verdict.reason).replace(u'\t', u' ');
-        Print(stdout, QStringList{QString::number(row), options.C3_01.columnText(row, 0), options.C3_01.columnText(row, 1),
-                                  writes ? "yes" : "no", reason}.join(u'\t').toUtf8() + '\n');
+        output.write(QStringList{QString::number(row), options.C3_01.columnText(row, 0), options.C3_01.columnText(row, 1),
+                                 writes ? "yes" : "no", reason}.join(u'\t').toUtf8() + '\n');
     }
     return AllConverted;
 }
@@ -221,9 +226,10 @@ std::optional<bool> ChosenFormatWritable(const OptionSet &options)
 }
 
 // Converts the sources; with `output`, the one source to exactly that file.
+// A write to standard output that fails stops the run as a signal does.
 int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce,
             const std::optional<std::filesystem::path> &output, const RecordPrinter &printer,
-            StatusLine::Mode statusMode)
+            StandardOutput &standardOutput, StatusLine::Mode statusMode)
 {
     BatchRun run(options, sources, conversionsAtOnce);
     StatusLine statusLine(run, int(sources.size()), statusMode);
@@ -234,6 +240,7 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
         interrupted = true;
         run.cancel();
     });
+    standardOutput.onFailure([&] { run.cancel(); });
     ResultsInListOrder inOrder;
     QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
         for (const auto &due : inOrder.take(index, result))
@@ -255,25 +262,19 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
     });
     run.start();
     QCoreApplication::exec();
+    standardOutput.onFailure({}); // the run ends with this function
     return status;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Everything after the command line is read; the records go to `output`.
+int Work(const BatchArguments &arguments, StandardOutput &output)
 {
-    OpenMissingStandardStreams();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("sorvane-batch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
-
-    const BatchArguments arguments = ParseBatchArguments(argc, argv);
     if (arguments.help) {
-        Print(stdout, BatchUsage().toUtf8());
+        output.write(BatchUsage().toUtf8());
         return AllConverted;
     }
     if (arguments.version) {
-        Print(stdout, "sorvane-batch " SORVANE_VERSION "\n");
+        output.write("sorvane-batch " SORVANE_VERSION "\n");
         return AllConverted;
     }
     if (!arguments.error.isEmpty())
@@ -286,7 +287,7 @@ int main(int argc, char **argv)
     if (!PrepareOptions(arguments, files, options, error))
         return Usage(error);
     if (arguments.formats)
-        return PrintFormats(options);
+        return PrintFormats(options, output);
     std::optional<std::vector<std::filesystem::path>> named = NamedPaths(arguments, error);
     if (!named)
         return Usage(error);
@@ -298,7 +299,8 @@ int main(int argc, char **argv)
         return SomeFailed;
     const RecordPrinter printer(arguments.json ? RecordFormat::Json
                                 : arguments.null ? RecordFormat::Null
-                                                 : RecordFormat::Lines);
+                                                 : RecordFormat::Lines,
+                                output);
     const int conversionsAtOnce = !arguments.jobs ? ConversionsAtOnce(options)
         : *arguments.jobs == 0                    ? UsableProcessorCores()
                                                   : *arguments.jobs;
@@ -309,9 +311,34 @@ int main(int argc, char **argv)
         if (!*writable)
             return SomeFailed;
     }
-    const int status = arguments.plan   ? Plan(options, sources.paths, printer)
-        : arguments.dryRun              ? DryRun(options, sources.paths, printer, arguments.shell)
+    const int status = arguments.plan   ? Plan(options, sources.paths, printer, output)
+        : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell)
                                         : Convert(options, sources.paths, conversionsAtOnce, arguments.output, printer,
-                                                  StatusLine::ModeFor(stderr, arguments.progress));
+                                                  output, StatusLine::ModeFor(stderr, arguments.progress));
     return status == AllConverted && sources.incomplete ? SomeFailed : status;
+}
+
+// The work's status, unless standard output failed on the way or fails to
+// take what is left: then that is said once and decides the status.
+int Finish(StandardOutput &output, int status)
+{
+    if (output.flush())
+        return status;
+    Print(stderr, "sorvane-batch: cannot write to standard output: "
+                      + QString::fromLocal8Bit(std::generic_category().message(output.error())).toUtf8() + '\n');
+    return output.error() == EPIPE ? ReaderGone : SomeFailed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    OpenMissingStandardStreams();
+    IgnoreBrokenPipes();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sorvane-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
+
+    StandardOutput output;
+    return Finish(output, Work(ParseBatchArguments(argc, argv), output));
 }

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace sorvane;
 
@@ -53,11 +54,6 @@ QJsonObject JsonRecord(const char *status, const std::filesystem::path &source, 
     return object;
 }
 
-void PrintJson(const QJsonObject &object)
-{
-    Print(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
-}
-
 // The converter's name and arguments as the process would get them.
 QList<QByteArray> ConverterArgv(const OptionSet &options, const std::filesystem::path &source,
                                 const std::filesystem::path &output)
@@ -78,6 +74,33 @@ void Print(std::FILE *stream, const QByteArray &bytes)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+void StandardOutput::write(const QByteArray &bytes)
+{
+    if (m_error == 0)
+        check(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()));
+}
+
+void StandardOutput::put(char c)
+{
+    if (m_error == 0)
+        check(std::fputc(c, stdout) != EOF);
+}
+
+bool StandardOutput::flush()
+{
+    return m_error == 0 && check(std::fflush(stdout) == 0 && !std::ferror(stdout));
+}
+
+bool StandardOutput::check(bool done)
+{
+    if (done)
+        return true;
+    m_error = errno != 0 ? errno : EIO;
+    if (m_onFailure)
+        m_onFailure();
+    return false;
+}
+
 QByteArray ShellQuoted(const QByteArray &argument)
 {
     if (!argument.isEmpty() && std::all_of(argument.begin(), argument.end(), IsShellSafe))
@@ -90,28 +113,33 @@ void RecordPrinter::record(const QList<QByteArray> &fields) const
 {
     const bool null = m_format == RecordFormat::Null;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        Print(stdout, fields[i]);
-        std::fputc(null ? '\0' : i + 1 < fields.size() ? '\t' : '\n', stdout);
+        m_output.write(fields[i]);
+        m_output.put(null ? '\0' : i + 1 < fields.size() ? '\t' : '\n');
     }
+}
+
+void RecordPrinter::json(const QJsonObject &object) const
+{
+    m_output.write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void RecordPrinter::result(const ConversionResult &result) const
 {
     const bool converted = result.outcome == ConversionOutcome::Converted;
     if (m_format == RecordFormat::Json)
-        PrintJson(JsonRecord(converted ? "OK" : "FAILED", result.source, result.output, result.reason));
+        json(JsonRecord(converted ? "OK" : "FAILED", result.source, result.output, result.reason));
     else if (converted)
         record({"OK", PathBytes(result.source), PathBytes(result.output)});
     else
         record({"FAILED", PathBytes(result.source), result.reason.toUtf8()});
-    std::fflush(stdout);
+    m_output.flush();
 }
 
 void RecordPrinter::plan(const std::filesystem::path &source, const OutputDecision &decision) const
 {
     const bool refused = !decision.refusal.isEmpty();
     if (m_format == RecordFormat::Json)
-        PrintJson(JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusal));
+        json(JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusal));
     else if (refused)
         record({"REFUSED", PathBytes(source), decision.refusal.toUtf8()});
     else
@@ -127,7 +155,7 @@ bool RecordPrinter::dryRun(const OptionSet &options, const std::filesystem::path
         QJsonObject object = JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusal);
         if (!refused)
             AddByteList(object, QStringLiteral("command"), ConverterArgv(options, source, decision.output));
-        PrintJson(object);
+        json(object);
     } else if (refused) {
         Print(stderr, PathBytes(source) + '\t' + decision.refusal.toUtf8() + '\n');
     } else if (shell) {
@@ -136,14 +164,19 @@ bool RecordPrinter::dryRun(const OptionSet &options, const std::filesystem::path
             words.append(ShellQuoted(argument));
         // The converter reads its standard input for commands: from a script
         // piped into sh it would eat the lines after its own.
-        Print(stdout, words.join(' ') + " </dev/null" + end);
+        m_output.write(words.join(' ') + " </dev/null" + end);
     } else {
-        Print(stdout, BuildCommandLine(options, source, decision.output).text() + end);
+        m_output.write(BuildCommandLine(options, source, decision.output).text() + end);
     }
     return !refused;
 }
 
 void RecordPrinter::summary(const QByteArray &text) const
 {
-    Print(m_format == RecordFormat::Lines ? stdout : stderr, text + '\n');
+    if (!m_output.flush())
+        return; // the records did not all come through: the counts would mislead
+    if (m_format == RecordFormat::Lines)
+        m_output.write(text + '\n');
+    else
+        Print(stderr, text + '\n');
 }

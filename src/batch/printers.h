@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace sorvane {
 struct ConversionResult;
@@ -12,8 +14,32 @@ struct OutputDecision;
 class OptionSet;
 } // namespace sorvane
 
-// Writes the bytes as they are.
+// Writes the bytes as they are, unchecked: for standard error, whose
+// failures could be told nowhere.
 void Print(std::FILE *stream, const QByteArray &bytes);
+
+// Standard output, every write and flush checked. After the first that
+// fails (a full disk, a reader that has gone) nothing more is written, the
+// system's error is kept and the failure handler is called, once, so the
+// caller can stop its work.
+class StandardOutput
+{
+public:
+    void write(const QByteArray &bytes);
+    void put(char c);
+    // Sends on what is buffered; false when this or an earlier write failed.
+    bool flush();
+
+    // The error code of the failed write; 0 while every write went through.
+    int error() const { return m_error; }
+    void onFailure(std::function<void()> handler) { m_onFailure = std::move(handler); }
+
+private:
+    bool check(bool done);
+
+    int m_error = 0;
+    std::function<void()> m_onFailure;
+};
 
 // How the records go out on standard output.
 enum class RecordFormat {
@@ -28,7 +54,7 @@ enum class RecordFormat {
 class RecordPrinter
 {
 public:
-    explicit RecordPrinter(RecordFormat format) : m_format(format) {}
+    RecordPrinter(RecordFormat format, StandardOutput &output) : m_format(format), m_output(output) {}
 
     // OK source output, or FAILED source reason.
     void result(const sorvane::ConversionResult &result) const;
@@ -40,12 +66,15 @@ public:
     // a REFUSED object). False for a refused source.
     bool dryRun(const sorvane::OptionSet &options, const std::filesystem::path &source,
                 const sorvane::OutputDecision &decision, bool shell) const;
+    // Only while every record came through.
     void summary(const QByteArray &text) const;
 
 private:
     void record(const QList<QByteArray> &fields) const;
+    void json(const QJsonObject &object) const;
 
     RecordFormat m_format;
+    StandardOutput &m_output;
 };
 
 // The argument quoted for a POSIX shell: as it is when every byte is plainly

@@ -413,7 +413,8 @@ void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path
         // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
         if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second)
             decision.refusal = OutputOfEarlierSourceReason;
-        each(source, decision);
+        if (!each(source, decision))
+            return;
     }
 }
 
@@ -422,6 +423,7 @@ std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::ve
     std::vector<PlannedConversion> plan;
     PlanBatch(options, sources, [&](const fs::path &source, const OutputDecision &decision) {
         plan.push_back({source, decision.output, decision.refusal, BuildCommandLine(options, source, decision.output)});
+        return true;
     });
     return plan;
 }

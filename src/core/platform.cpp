@@ -162,6 +162,11 @@ void OnTerminationRequest(std::function<void()> handler)
     });
 }
 
+void IgnoreBrokenPipes()
+{
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 namespace {
 
 int OpenForLock(const std::filesystem::path &path, int flags)
@@ -300,6 +305,10 @@ void OpenMissingStandardStreams()
 }
 
 void HoldTerminationRequests()
+{
+}
+
+void IgnoreBrokenPipes()
 {
 }
 

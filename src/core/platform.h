@@ -85,6 +85,11 @@ void FlushToDisk(const std::filesystem::path &path, std::error_code &error);
 bool IsTerminal(std::FILE *stream);
 int TerminalColumns(std::FILE *stream);
 
+// A write to a pipe whose reader has gone fails with EPIPE from now on,
+// instead of ending the program at once (SIGPIPE), so that it can stop its
+// work in order.
+void IgnoreBrokenPipes();
+
 // From now on a request to end the process (SIGINT, SIGTERM, or SIGHUP when
 // its terminal goes away) is held instead of ending it, until a handler
 // takes it. For the start of main(), before anything that may block.

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
+#include <system_error>
+#include <unistd.h>
 
 using namespace prooffixtures;
 using batchsupport::Folder;
@@ -125,6 +128,27 @@ std::vector<std::string> Batch(std::vector<std::string> more)
 bool IsFlac(const fs::path &file)
 {
     return ReadFile(file).startsWith("fLaC");
+}
+
+// What the program says once when standard output fails with `code`.
+QByteArray CannotWrite(int code)
+{
+    return "sorvane-batch: cannot write to standard output: " + QByteArray::fromStdString(std::generic_category().message(code))
+        + '\n';
+}
+
+// The length of an audio file in seconds, as the converter's prober reads it; 0 when it cannot.
+double Seconds(const fs::path &file)
+{
+    const ChildResult probe = RunChild("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                            "csv=p=0", file.native()});
+    return probe.exitCode == 0 ? probe.standardOutput.trimmed().toDouble() : 0;
+}
+
+void ExpectNoPartialFile(const fs::path &folder)
+{
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".sorvane-")) << entry.path();
 }
 
 class BatchScripting : public batchsupport::ToneTest
@@ -315,8 +339,7 @@ TEST_F(BatchScripting, OutputConvertsOneSourceToTheDecidedNameOrRefuses)
             EXPECT_EQ(Checksums(root.path()), before);
         }
         EXPECT_EQ(ReadFile(source), ReadFile(tone()));
-        for (const auto &entry : fs::recursive_directory_iterator(root.path()))
-            EXPECT_FALSE(entry.path().filename().string().starts_with(".sorvane-")) << entry.path();
+        ExpectNoPartialFile(root.path());
         EXPECT_FALSE(fs::exists(root / "elsewhere")) << "the chosen folder is not the decided output's";
     }
 }
@@ -376,6 +399,77 @@ TEST_F(BatchScripting, DryRunCommandsRunAsTheyAre)
         EXPECT_EQ(converted.exitCode, 0) << converted.standardError.constData();
     }
     expectConverted();
+}
+
+// Standard output on a full disk: a run stops after the record that could
+// not be written and takes no further source, a plan and a dry run stop
+// printing; each says so once and ends with status 1.
+TEST_F(BatchScripting, AFullStandardOutputEndsEveryModeWithStatus1)
+{
+    const std::pair<const char *, std::vector<std::string>> modes[] = {
+        {"run", {"--jobs", "1"}},
+        {"plan", {"--plan", "--null"}},
+        {"dry run", {"--dry-run", "--json"}},
+        {"help", {"--help"}},
+    };
+    for (const auto &[title, mode] : modes) {
+        SCOPED_TRACE(title);
+        Folder root;
+        for (const char *name : {"a.wav", "b.wav", "c.wav"})
+            place(root / name);
+        const auto before = Checksums(root.path());
+        std::vector<std::string> arguments = mode;
+        arguments.push_back(root.path().native());
+        const ChildResult result = RunChild(BatchPath(), Batch(arguments), {.standardOutput = "/dev/full"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardError, CannotWrite(ENOSPC));
+        auto after = Checksums(root.path());
+        if (title == std::string("run")) {
+            EXPECT_TRUE(IsFlac(root / "a.flac"));
+            after.erase(root / "a.flac");
+        }
+        EXPECT_EQ(after, before) << "a source after the failed record was converted";
+        ExpectNoPartialFile(root.path());
+    }
+}
+
+// The reader of standard output goes after the first byte, as `| head -c 1`
+// does, while later sources convert two at a time: the run stops as a
+// signal stops it, the conversion under way leaves nothing behind, and the
+// program says why once and ends with 141 instead of being killed by SIGPIPE.
+TEST_F(BatchScripting, AClosedPipeStopsTheRunWithStatus141)
+{
+    const fs::path noise = m_tone / "noise.wav";
+    const ChildResult made = RunChild("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                                          "anoisesrc=duration=30:sample_rate=44100", noise.native()});
+    ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
+    Folder root;
+    place(root / "a.wav");
+    for (const char *name : {"b.wav", "c.wav", "d.wav"})
+        fs::copy_file(noise, root / name);
+    const auto before = Checksums(root.path());
+
+    Child batch(BatchPath(), Batch({"--set", "C3_01=13", "--jobs", "2", root.path().native()}),
+                {.pipedStandardOutput = true});
+    char first = 0;
+    EXPECT_EQ(::read(batch.outputPipe(), &first, 1), 1);
+    batch.closeOutputPipe();
+    const ChildResult run = batch.wait();
+
+    EXPECT_EQ(first, 'O');
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 141);
+    EXPECT_EQ(run.standardError, CannotWrite(EPIPE));
+    ExpectNoPartialFile(root.path());
+    EXPECT_FALSE(fs::exists(root / "d.mp3")) << "the run went on";
+    auto after = Checksums(root.path());
+    for (const char *name : {"a", "b", "c"}) {
+        const fs::path output = root / (std::string(name) + ".mp3");
+        if (after.erase(output) > 0) {
+            EXPECT_NEAR(Seconds(output), Seconds(root / (std::string(name) + ".wav")), 0.1) << output;
+        }
+    }
+    EXPECT_EQ(after, before);
 }
 
 } // namespace

@@ -90,7 +90,14 @@ Child::Child(const fs::path &program, const std::vector<std::string> &arguments,
 {
     char folderTemplate[] = "/tmp/proof-child-XXXXXX";
     m_outputFolder = ::mkdtemp(folderTemplate);
-    const int out = ::open((m_outputFolder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipeEnds[2] = {-1, -1};
+    if (options.pipedStandardOutput) {
+        EXPECT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    }
+    m_outputPipe = pipeEnds[0];
+    const fs::path outputFile = options.standardOutput.empty() ? m_outputFolder / "out" : options.standardOutput;
+    const int out = options.pipedStandardOutput ? pipeEnds[1]
+                                                : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open((m_outputFolder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = ::open(options.standardInput.empty() ? "/dev/null" : options.standardInput.c_str(), O_RDONLY);
     std::vector<std::string> argv{program.native()};
@@ -107,6 +114,7 @@ Child::Child(const fs::path &program, const std::vector<std::string> &arguments,
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::close_range(3, ~0U, 0); // only what the test hands over reaches the program
+        ::signal(SIGPIPE, SIG_DFL);
         if (options.inheritsDescriptor)
             ::dup2(0, 3);
         if (options.closedStandardStreams) {
@@ -128,8 +136,16 @@ Child::Child(const fs::path &program, const std::vector<std::string> &arguments,
     ::close(err);
 }
 
+void Child::closeOutputPipe()
+{
+    if (m_outputPipe >= 0)
+        ::close(m_outputPipe);
+    m_outputPipe = -1;
+}
+
 Child::~Child()
 {
+    closeOutputPipe();
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);

@@ -33,6 +33,8 @@ struct ChildOptions
     std::chrono::seconds timeout{120};    // then the child is killed and counted as hung
     bool closedStandardStreams = false;   // started without standard input, output and error
     fs::path standardInput{};             // read as standard input; empty: the null device
+    fs::path standardOutput{};            // written as standard output (such as /dev/full); empty: captured
+    bool pipedStandardOutput = false;     // standard output is a pipe the test reads (Child::outputPipe)
     bool inheritsDescriptor = false;      // also gets descriptor 3 open across exec, as a careless parent leaves one
 };
 
@@ -49,7 +51,8 @@ struct ChildResult
 
 // A program started with argv[1..] as the given bytes, standard input on
 // the null device or a given file, output captured in files, no other
-// descriptor open unless the options hand one over.
+// descriptor open unless the options hand one over. SIGPIPE ends it, as
+// when a shell starts it.
 class Child
 {
 public:
@@ -59,12 +62,16 @@ public:
     Child &operator=(const Child &) = delete;
 
     pid_t pid() const { return m_pid; }
+    // The reading end of a piped standard output, until it is closed.
+    int outputPipe() const { return m_outputPipe; }
+    void closeOutputPipe();
     // Waits for the end (up to the timeout); call once.
     ChildResult wait();
 
 private:
     fs::path m_outputFolder;
     pid_t m_pid = -1;
+    int m_outputPipe = -1;
     std::chrono::steady_clock::time_point m_started;
     std::chrono::seconds m_timeout;
 };
