@@ -86,6 +86,16 @@ struct Sources
     bool incomplete = false;                  // a path named on the command line gave no file
 };
 
+// Why a path gave no file. Only a --files-from list can hold a path with a
+// NUL byte: a list made NUL-ended (find -print0) and read by lines.
+QByteArray NoFileMessage(const std::filesystem::path &path)
+{
+    if (HoldsNul(path))
+        return "sorvane-batch: a --files-from entry holds a NUL byte: " + PathBytes(path).replace('\0', "\\0")
+            + "; NUL-ended lists need --null\n";
+    return "sorvane-batch: no file to convert at " + PathBytes(path) + '\n';
+}
+
 // Each path as a drop takes it, in one sorted list. A path that gives no
 // file, and a folder that could not be searched, are named on standard
 // error; the first also makes the exit status 1, so a script's typo does not
@@ -99,7 +109,7 @@ Sources TakeSources(std::vector<std::filesystem::path> paths)
             Print(stderr, "sorvane-batch: cannot search " + PathBytes(folder.folder) + ": "
                               + QByteArray::fromStdString(folder.error.message()) + '\n');
         if (!report.gaveFiles)
-            Print(stderr, "sorvane-batch: no file to convert at " + PathBytes(report.path) + '\n');
+            Print(stderr, NoFileMessage(report.path));
         sources.incomplete = sources.incomplete || !report.gaveFiles;
     }
     sources.paths = SourceList::Sorted(std::move(taken.files));

@@ -1,6 +1,7 @@
 #include "foldersearch.h"
 
 #include "partialfile.h"
+#include "pathtext.h"
 
 #include <system_error>
 
@@ -42,6 +43,8 @@ EntryKind KindOf(const fs::directory_entry &entry)
 
 std::vector<fs::path> SearchFolder(const fs::path &folder, std::vector<UnreadableFolder> *unreadable)
 {
+    if (HoldsNul(folder))
+        return {};
     std::error_code error;
     std::vector<fs::path> pending{AbsoluteFolder(folder, error)};
     if (error)

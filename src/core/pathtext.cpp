@@ -79,4 +79,9 @@ bool IsQtRepresentable(const std::filesystem::path &path)
     return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
 }
 
+bool HoldsNul(const std::filesystem::path &path)
+{
+    return path.native().find(std::filesystem::path::value_type(0)) != std::filesystem::path::string_type::npos;
+}
+
 } // namespace sorvane

@@ -39,6 +39,9 @@ QString QtPath(const std::filesystem::path &path);
 std::filesystem::path PathFromQt(const QString &path);
 // Whether QString round-trips the path's bytes (false for names that are not valid UTF-8).
 bool IsQtRepresentable(const std::filesystem::path &path);
+// Whether the path holds a NUL byte. The system reads a path only up to its
+// first NUL, so such a path stands for another one than it spells.
+bool HoldsNul(const std::filesystem::path &path);
 
 // Hashes text of any string type alike, so a table keyed by std::string is
 // searched with a std::string_view.

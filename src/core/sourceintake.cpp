@@ -32,6 +32,8 @@ namespace {
 bool TakeSourcePath(fs::path &&path, std::vector<fs::path> &found, FolderLookup &lookup,
                     std::vector<UnreadableFolder> *unreadable)
 {
+    if (HoldsNul(path))
+        return false;
     const fs::file_status status = lookup.status(PathByteString(path));
     if (fs::is_directory(status)) {
         std::vector<fs::path> files = SearchFolder(path, unreadable);

@@ -20,7 +20,8 @@ QString GoPrompt();
 // What one path gives the source list: a regular file (or a link to one) as
 // given, unchanged; every file of a folder, searched to any depth, with its
 // absolute path; nothing for a path that names nothing or names no file, nor
-// for a conversion's hidden partial file.
+// for a conversion's hidden partial file, nor for a path that holds a NUL
+// byte (see HoldsNul: it names no file of its own).
 // `unreadable`, when given, receives the folders the search could not read.
 std::vector<std::filesystem::path> TakeSourcePath(const std::filesystem::path &path,
                                                   std::vector<UnreadableFolder> *unreadable = nullptr);
@@ -42,7 +43,9 @@ TakenPaths TakeSourcePaths(std::vector<std::filesystem::path> paths);
 
 // The paths a list names, as the file system's bytes: one a line, or with
 // `separator` '\0' one per NUL-ended entry (the last one may lack its end).
-// Nothing is trimmed; an empty entry names nothing and is passed over.
+// Nothing is trimmed; an empty entry names nothing and is passed over. An
+// entry that holds a NUL byte (a NUL-ended list read by lines) is kept as it
+// is: taking it gives no file.
 std::vector<std::filesystem::path> PathsFromList(const QByteArray &list, char separator);
 
 // The local files of dropped URLs as the file system's bytes (names that are

@@ -472,4 +472,32 @@ TEST_F(BatchScripting, AClosedPipeStopsTheRunWithStatus141)
     EXPECT_EQ(after, before);
 }
 
+// A NUL-ended list read by lines (find -print0 without --null): to the
+// system its entry ".\0x" is ".", and searching it would find "." below
+// itself for ever. The entry is named and passed over, the others are still
+// taken, and the program ends at once well inside a memory limit.
+TEST_F(BatchScripting, AListEntryHoldingNulIsNamedAndPassedOver)
+{
+    Folder root;
+    place(root / "sub" / "a.wav");
+    place(root / "b.wav");
+    WriteFile(m_tone / "list", std::string(".\0x\nb.wav\n", 10));
+    const std::pair<std::vector<std::string>, QByteArray> modes[] = {
+        {{"--plan"}, "PLAN\tb.wav\tb.flac\n1 planned, 0 refused\n"},
+        {{}, "OK\tb.wav\tb.flac\n1 converted, 0 failed\n"},
+    };
+    for (const auto &[mode, records] : modes) {
+        std::vector<std::string> arguments = mode;
+        arguments.insert(arguments.end(), {"--files-from", "-"});
+        const ChildResult result = RunChild(BatchPath(), Batch(arguments),
+                                            {.workingFolder = root.path(), .addressSpaceLimit = 1LL << 30,
+                                             .timeout = std::chrono::seconds(60), .standardInput = m_tone / "list"});
+        ASSERT_FALSE(result.hung);
+        EXPECT_EQ(result.exitCode, 1) << "signal " << result.signal;
+        EXPECT_EQ(result.standardError, "sorvane-batch: a --files-from entry holds a NUL byte: .\\0x; "
+                                        "NUL-ended lists need --null\n");
+        EXPECT_EQ(result.standardOutput, records);
+    }
+}
+
 } // namespace

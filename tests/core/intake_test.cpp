@@ -149,6 +149,30 @@ TEST_F(Intake, PathNamingNothingIsPassedOverAndTheRestTaken)
     EXPECT_EQ(intake.sources().paths(), (std::vector{a, b}));
 }
 
+// The system reads a path only up to a NUL byte in it: "d\0x" would be
+// searched as "d" and give "d\0x/a.wav", and a folder with a subfolder
+// would be searched below itself for ever. Such a path gives nothing,
+// however it comes: from a list, a dropped URL, or straight to the search.
+TEST_F(Intake, APathHoldingNulGivesNothing)
+{
+    const fs::path file = Touch(root() / "d" / "a.wav");
+    const auto nulAfter = [](const fs::path &path) { return PathFromByteString(path.native() + std::string(1, '\0') + "x"); };
+    const std::vector<fs::path> paths{nulAfter(root() / "d"), nulAfter(file), root() / "d"};
+
+    const TakenPaths taken = TakeSourcePaths(paths);
+    EXPECT_EQ(taken.files, (std::vector{file}));
+    ASSERT_EQ(taken.reports.size(), 2u);
+    EXPECT_EQ(taken.reports[0].path, paths[0]);
+    EXPECT_EQ(taken.reports[1].path, paths[1]);
+    EXPECT_FALSE(taken.reports[0].gaveFiles || taken.reports[1].gaveFiles);
+
+    const QUrl dropped(QUrl::fromLocalFile(QtPath(root() / "d")).toString() + QStringLiteral("%00x"));
+    ASSERT_EQ(PathsFromUrls({dropped}), (std::vector{paths[0]}));
+    intake.takePaths(PathsFromUrls({dropped}));
+    EXPECT_EQ(intake.sources().count(), 0);
+    EXPECT_TRUE(SearchFolder(paths[0]).empty());
+}
+
 // A long list is taken in parts side by side: what it gives, and the paths
 // that gave nothing, come in the order of the list, as one by one.
 TEST_F(Intake, LongListsGiveWhatTheirPathsGiveInOrder)

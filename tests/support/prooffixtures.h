@@ -30,6 +30,7 @@ struct ChildOptions
     fs::path workingFolder{};             // empty: the test's own
     std::vector<std::string> environment{};// "NAME=value", added to or replacing the test's
     long long fileSizeLimit = -1;         // RLIMIT_FSIZE in bytes for the child; -1: none
+    long long addressSpaceLimit = -1;     // RLIMIT_AS in bytes for the child; -1: none
     std::chrono::seconds timeout{120};    // then the child is killed and counted as hung
     bool closedStandardStreams = false;   // started without standard input, output and error
     fs::path standardInput{};             // read as standard input; empty: the null device
