@@ -13,6 +13,7 @@ batch=$build/sorvane-batch
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+: >"$work/none.ini" # no settings: every option as it starts
 mkdir "$work/sources"
 for i in $(seq 1 40); do
   ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((200 + 10 * i)):sample_rate=44100:duration=2" \

@@ -12,6 +12,7 @@ batch=$build/sorvane-batch
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+: >"$work/none.ini" # no settings: every option as it starts
 
 for count in 2500 5000 10000 20000; do
   rm -rf "$work/sources"

@@ -20,6 +20,7 @@ cores=$(nproc)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+: >"$work/none.ini" # no settings: every option as it starts
 
 tone() { # FILE SECONDS FREQUENCY
   ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$3:sample_rate=44100:duration=$2" -ac 2 "$1"

@@ -14,6 +14,7 @@ batch=$build/sorvane-batch
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+: >"$work/none.ini" # no settings: every option as it starts
 root=${3:-$work}
 tree=$root/tree
 if [ ! -e "$tree/.complete" ]; then

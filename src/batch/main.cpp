@@ -19,6 +19,8 @@
 #include "statusline.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,6 +60,10 @@ bool PrepareOptions(const BatchArguments &arguments, const AppFiles &files, Opti
     // an error when named on the command line, otherwise the defaults with a word.
     const bool named = !arguments.settingsFile.isEmpty();
     const QString settingsFile = named ? arguments.settingsFile : files.settingsFile;
+    if (named && !QFileInfo::exists(settingsFile)) {
+        error = QStringLiteral("the settings file %1 does not exist").arg(settingsFile);
+        return false;
+    }
     const std::optional<IniFile> settings = IniFile::load(settingsFile);
     if (!settings && named) {
         error = QStringLiteral("cannot read the settings file %1").arg(settingsFile);
@@ -72,10 +78,12 @@ bool PrepareOptions(const BatchArguments &arguments, const AppFiles &files, Opti
         return false;
     }
     for (const auto &[key, value] : arguments.settings) {
-        if (!ApplySetting(options, key, value, files.applicationFolder)) {
-            error = QStringLiteral("unknown settings key %1").arg(key);
+        const QString refusal = SettingRefusal(options, key, value);
+        if (!refusal.isEmpty()) {
+            error = QStringLiteral("--set %1=%2: %3").arg(key, QFile::decodeName(value), refusal);
             return false;
         }
+        ApplySetting(options, key, value, files.applicationFolder);
     }
     return true;
 }

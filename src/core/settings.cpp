@@ -9,19 +9,37 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace sorvane {
 namespace {
 
-// One key: where it stands, the text written for it, and how a read value is applied.
+// The numbers a key takes from the command line, and how a refusal words them.
+struct Numbers
+{
+    int lowest;
+    int highest;
+    QString wording;
+};
+
+// One key: where it stands, the text written for it, how a read value is
+// applied, and the numbers it takes (none for the folder text, which takes any text).
 struct Setting
 {
     QString section;
     QString key;
     QByteArray (*written)(const OptionSet &options);
     void (*apply)(OptionSet &options, const QByteArray &value, const QString &applicationFolder);
+    Numbers (*numbers)(const OptionSet &options);
 };
 
+Numbers AnyWholeNumber(const OptionSet &)
+{
+    return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), QStringLiteral("a whole number")};
+}
+
+// A list takes one of its rows, or -1, which the settings file writes for
+// "no row chosen": giving it clears a choice the file or a preset made.
 template <OptionList OptionSet::*List>
 Setting ListSetting(const QString &section, const QString &key)
 {
@@ -30,6 +48,10 @@ Setting ListSetting(const QString &section, const QString &key)
             [](OptionSet &options, const QByteArray &value, const QString &) {
                 if (const std::optional<int> index = ParseProfileInteger(value))
                     (options.*List).setItemIndex(*index);
+            },
+            [](const OptionSet &options) {
+                const int lastRow = (options.*List).rowCount() - 1;
+                return Numbers{-1, lastRow, QStringLiteral("a row from 0 to %1 (or -1 for none)").arg(lastRow)};
             }};
 }
 
@@ -41,7 +63,8 @@ Setting BoxSetting(const QString &key)
             [](OptionSet &options, const QByteArray &value, const QString &) {
                 if (const std::optional<int> ticked = ParseProfileInteger(value))
                     options.*Box = *ticked != 0;
-            }};
+            },
+            [](const OptionSet &) { return Numbers{0, 1, QStringLiteral("0 or 1")}; }};
 }
 
 template <int Field>
@@ -52,6 +75,10 @@ Setting RangeSetting()
             [](OptionSet &options, const QByteArray &value, const QString &) {
                 if (const std::optional<int> number = ParseProfileInteger(value))
                     options.C4_01[Field] = std::clamp(*number, 0, OptionSet::RangeFieldMaximum[Field]);
+            },
+            [](const OptionSet &) {
+                const int highest = OptionSet::RangeFieldMaximum[Field];
+                return Numbers{0, highest, QStringLiteral("a number from 0 to %1").arg(highest)};
             }};
 }
 
@@ -77,20 +104,23 @@ const std::array<Setting, 18> &Settings()
                 [](OptionSet &options, const QByteArray &value, const QString &) {
                     if (const std::optional<int> left = ParseProfileInteger(value))
                         options.position.setX(*left);
-                }},
+                },
+                AnyWholeNumber},
         Setting{QStringLiteral("SET"), QStringLiteral("M_TOP"),
                 [](const OptionSet &options) { return QByteArray::number(options.position.y()); },
                 [](OptionSet &options, const QByteArray &value, const QString &) {
                     if (const std::optional<int> top = ParseProfileInteger(value))
                         options.position.setY(*top);
-                }},
+                },
+                AnyWholeNumber},
         Setting{QStringLiteral("SET1"), QStringLiteral("C1_03"),
                 [](const OptionSet &options) { return PathBytes(options.C1_03); },
                 [](OptionSet &options, const QByteArray &value, const QString &applicationFolder) {
                     options.C1_03 = CleanFolderPath(FolderText(value));
                     if (options.C1_03.empty())
                         options.C1_03 = CleanFolderPath(PathFromQt(applicationFolder));
-                }},
+                },
+                nullptr},
         ListSetting<&OptionSet::C1_02>(QStringLiteral("SET1"), QStringLiteral("C1_02")),
         ListSetting<&OptionSet::C2_00>(QStringLiteral("SET2"), QStringLiteral("C2_00")),
         ListSetting<&OptionSet::C3_01>(QStringLiteral("SET3"), QStringLiteral("C3_01")),
@@ -108,6 +138,15 @@ const std::array<Setting, 18> &Settings()
         RangeSetting<5>(),
     };
     return settings;
+}
+
+const Setting *SettingNamed(const QString &key)
+{
+    for (const Setting &setting : Settings()) {
+        if (setting.key.compare(key, Qt::CaseInsensitive) == 0)
+            return &setting;
+    }
+    return nullptr;
 }
 
 qint64 Gap(int startA, int endA, int startB, int endB)
@@ -158,13 +197,28 @@ void SaveSettingsFile(const QString &path, const OptionSet &options)
 
 bool ApplySetting(OptionSet &options, const QString &key, const QByteArray &value, const QString &applicationFolder)
 {
-    for (const Setting &setting : Settings()) {
-        if (setting.key.compare(key, Qt::CaseInsensitive) == 0) {
-            setting.apply(options, UnwrapProfileValue(value), applicationFolder);
-            return true;
-        }
+    const Setting *setting = SettingNamed(key);
+    if (setting)
+        setting->apply(options, UnwrapProfileValue(value), applicationFolder);
+    return setting != nullptr;
+}
+
+QString SettingRefusal(const OptionSet &options, const QString &key, const QByteArray &value)
+{
+    const Setting *setting = SettingNamed(key);
+    if (!setting) {
+        QStringList keys;
+        for (const Setting &each : Settings())
+            keys.append(each.key);
+        return QStringLiteral("%1 is not a settings key; they are %2").arg(key, keys.join(QStringLiteral(", ")));
     }
-    return false;
+    if (!setting->numbers)
+        return {};
+    const Numbers numbers = setting->numbers(options);
+    const std::optional<int> number = ParseProfileInteger(UnwrapProfileValue(value));
+    if (number && *number >= numbers.lowest && *number <= numbers.highest)
+        return {};
+    return QStringLiteral("%1 takes %2").arg(setting->key, numbers.wording);
 }
 
 QPoint PlaceOnScreens(QPoint stored, QSize window, const QList<QRect> &screenGeometries)

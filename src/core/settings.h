@@ -41,6 +41,14 @@ void SaveSettingsFile(const QString &path, const OptionSet &options);
 // of the settings.
 bool ApplySetting(OptionSet &options, const QString &key, const QByteArray &value, const QString &applicationFolder);
 
+// Why the command line may not give `value` to `key`, or empty text when it
+// may. The command line is strict where the settings file is forgiving: a
+// key that is not one of the settings, a value that is no whole number (read
+// as the file reads it) for a key that takes one, a list row that `options`
+// do not have, a check box other than 0 or 1, and a range field outside its
+// range are all refused, each with the numbers the key takes.
+QString SettingRefusal(const OptionSet &options, const QString &key, const QByteArray &value);
+
 // Where a window of `window` size stored at `stored` goes: where it was when
 // any part of it is on one of the screens; otherwise wholly onto the nearest
 // screen, as near to the stored place as fits.

@@ -23,8 +23,9 @@ class BatchCli : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_settings = m_dir.filePath(QStringLiteral("settings.ini"));
+        ASSERT_TRUE(m_dir.isValid() && m_settingsFolder.isValid());
+        m_settings = m_settingsFolder.filePath(QStringLiteral("settings.ini"));
+        WriteBytes(PathFromQt(m_settings), "");
     }
 
     fs::path folder() const { return PathFromQt(m_dir.path()); }
@@ -37,6 +38,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_settingsFolder; // apart from the sources, which tests take as a folder
     QString m_settings;
 };
 
@@ -47,6 +49,8 @@ TEST_F(BatchCli, UsageErrors)
         {QStringLiteral("--bogus"), QStringLiteral("a.wav")},
         {QStringLiteral("--set"), QStringLiteral("NOPE=1"), QStringLiteral("a.wav")},
         {QStringLiteral("--set"), QStringLiteral("C3_01"), QStringLiteral("a.wav")},
+        {QStringLiteral("--set"), QStringLiteral("C3_01=999"), QStringLiteral("a.wav")},
+        {QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("no such.ini")), QStringLiteral("a.wav")},
         {QStringLiteral("--preset"), QStringLiteral("no such preset"), QStringLiteral("a.wav")},
         {QStringLiteral("--jobs"), QStringLiteral("65"), QStringLiteral("a.wav")},
         {QStringLiteral("--jobs=-1"), QStringLiteral("a.wav")},
@@ -73,6 +77,42 @@ TEST_F(BatchCli, UsageErrors)
     }
     EXPECT_EQ(batch({QStringLiteral("--help")}).exitCode, 0);
     EXPECT_TRUE(batch({QStringLiteral("--version")}).standardOutput.startsWith("sorvane-batch "));
+}
+
+// The command line is strict where the settings file is forgiving: a value
+// its key does not take is refused before anything starts, naming what the
+// key takes; the values at the edges of each range are taken.
+TEST_F(BatchCli, SetValuesAreCheckedAgainstWhatTheirKeyTakes)
+{
+    MakeTone(folder() / "a.wav", 0.1);
+    const std::pair<QString, QByteArray> refused[] = {
+        {"C3_01=999", "C3_01 takes a row from 0 to 38 (or -1 for none)"},
+        {"C3_01=abc", "C3_01 takes a row from 0 to 38 (or -1 for none)"},
+        {"c1_02=7", "C1_02 takes a row from 0 to 3 (or -1 for none)"},
+        {"C4_01_2=60", "C4_01_2 takes a number from 0 to 59"},
+        {"C4_C5=yes", "C4_C5 takes 0 or 1"},
+        {"NOSUCHKEY=1", "NOSUCHKEY is not a settings key; they are M_LEFT, M_TOP, C1_03, C1_02, "},
+    };
+    for (const auto &[setting, refusal] : refused) {
+        const ProcessResult result = batch({QStringLiteral("--set=C3_01=7"), QStringLiteral("--set"), setting, m_dir.path()});
+        EXPECT_EQ(result.exitCode, 2) << setting.toStdString();
+        EXPECT_TRUE(result.standardError.startsWith("sorvane-batch: --set " + setting.toUtf8() + ": " + refusal))
+            << result.standardError.constData();
+    }
+    const ProcessResult missing = batch({QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("no such.ini")),
+                                         QStringLiteral("--set=C3_01=7"), m_dir.path()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.standardError.startsWith(
+        ("sorvane-batch: the settings file " + m_dir.filePath(QStringLiteral("no such.ini")) + " does not exist\n").toUtf8()))
+        << missing.standardError.constData();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"a.wav"}) << "nothing was converted";
+
+    const ProcessResult edges = batch({QStringLiteral("--dry-run"), QStringLiteral("--set=C3_01=38"),
+                                       QStringLiteral("--set=C1_02=-1"), QStringLiteral("--set=C4_01_2=59"),
+                                       QStringLiteral("--set=C4_C5=1"), QStringLiteral("--set=C3_02=0x0d"), m_dir.path()});
+    EXPECT_EQ(edges.exitCode, 0) << edges.standardError.constData();
+    EXPECT_TRUE(edges.standardOutput.contains(" -ss 00:59:00 ")) << edges.standardOutput.constData();
+    EXPECT_TRUE(edges.standardOutput.contains(" -ab 128k ")) << edges.standardOutput.constData();
 }
 
 TEST_F(BatchCli, DryRunPrintsWhatARealRunWouldDoAndWritesNothing)
@@ -135,7 +175,7 @@ TEST_F(BatchCli, ConvertsAndReportsEachSource)
 
 TEST_F(BatchCli, PresetComesAfterTheSettingsFileAndBeforeSingleKeys)
 {
-    WriteBytes(folder() / "settings.ini", "[SET3]\nC3_01=2\nC3_05=1\n");
+    WriteBytes(PathFromQt(m_settings), "[SET3]\nC3_01=2\nC3_05=1\n");
     MakeTone(folder() / "a.wav", 0.2);
     // A preset shipped beside the program: MP3, mono, 22050 Hz, 64 kbit/s.
     const ProcessResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--preset"),

@@ -30,6 +30,7 @@ const QByteArray KnowsMp3FlacAndGsm =
 class BatchFormats : public ::testing::Test
 {
 protected:
+    void SetUp() override { WriteBytes(folder() / "settings.ini", ""); }
     void TearDown() override { RemoveFakeConverter(); }
 
     fs::path folder() const { return PathFromQt(m_dir.path()); }

@@ -120,7 +120,7 @@ std::map<QByteArray, Record> BySource(const std::vector<Record> &records)
 
 std::vector<std::string> Batch(std::vector<std::string> more)
 {
-    std::vector<std::string> arguments{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=7"}; // FLAC
+    std::vector<std::string> arguments{"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=7"}; // FLAC
     arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
 }

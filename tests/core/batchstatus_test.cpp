@@ -85,7 +85,7 @@ protected:
 
     QStringList arguments(const QStringList &more = {}) const
     {
-        return QStringList{"--settings", m_dir.filePath("settings.ini"), "--set", "C3_01=13", "--jobs", "1"} + more
+        return QStringList{"--settings", EmptySettingsFile, "--set", "C3_01=13", "--jobs", "1"} + more
             + m_sources;
     }
     // The program on a terminal `columns` wide that its standard output and error share.

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::vector<std::string> Mp3Overwriting{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=13",
+const std::vector<std::string> Mp3Overwriting{"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=13",
                                               "--set", "C1_02=1"};
 
 std::vector<std::string> Arguments(std::vector<std::string> options, const std::vector<fs::path> &paths)
@@ -291,7 +291,7 @@ protected:
     {
         for (const char *jobs : {"1", "2"}) {
             SCOPED_TRACE(std::string("--jobs ") + jobs);
-            const std::vector<std::string> arguments{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=7",
+            const std::vector<std::string> arguments{"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=7",
                                                      "--set", "C1_02=2", "--set", "C1_03=" + destination.native(),
                                                      "--jobs", jobs, m_sources.path().native()};
             const ChildResult run = RunChild(BatchPath(), arguments, {.fileSizeLimit = fileSizeLimit});

@@ -102,7 +102,7 @@ TEST_F(HostileFiles, PresetFileOfAnyContentGivesItsPresets)
 
         // The program beside it converts with that preset; the converter is
         // found on PATH, as the program's folder has none.
-        const ChildResult run = RunChild(program, {"--settings", "/nonexistent/settings.ini", "--preset", "Mine",
+        const ChildResult run = RunChild(program, {"--settings", testsupport::EmptySettingsFile, "--preset", "Mine",
                                                    (m_sources / "a.wav").native()},
                                          {.timeout = 60s});
         ASSERT_FALSE(run.hung);
@@ -259,7 +259,7 @@ TEST_F(HostileFiles, ReadOnlySettingsFileAndAFolderInItsPlace)
 TEST_F(HostileFiles, ClosedStandardStreams)
 {
     testsupport::MakeTone(m_sources / "b.wav", 0.2);
-    const ChildResult run = RunChild(BatchPath(), {"--settings", "/nonexistent/settings.ini", "--set", "C3_01=7",
+    const ChildResult run = RunChild(BatchPath(), {"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=7",
                                                    m_sources.path().native()},
                                      {.timeout = 60s, .closedStandardStreams = true});
     ASSERT_FALSE(run.hung);

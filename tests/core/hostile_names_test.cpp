@@ -43,7 +43,7 @@ const std::vector<std::string> Names{
 
 std::vector<std::string> FlacArguments(std::vector<std::string> more)
 {
-    std::vector<std::string> arguments{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=7"};
+    std::vector<std::string> arguments{"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=7"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
 }

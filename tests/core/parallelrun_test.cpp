@@ -190,7 +190,7 @@ using prooffixtures::RunChild;
 
 std::vector<std::string> Mp3Arguments(std::vector<std::string> extra, const std::vector<fs::path> &paths)
 {
-    std::vector<std::string> arguments{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=13"};
+    std::vector<std::string> arguments{"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=13"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     for (const fs::path &path : paths)
         arguments.push_back(path.native());

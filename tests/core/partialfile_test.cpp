@@ -162,7 +162,7 @@ TEST(PartialFile, AKilledRunsPartialGoesWithTheNextRunARunningOnesStays)
         "  exec sleep 600;;\n"
         "*) cat \"$in\" > \"$out\";;\n"
         "esac\n");
-    const std::vector<std::string> mp3{"--settings", "/nonexistent/settings.ini", "--set", "C3_01=13", "--set",
+    const std::vector<std::string> mp3{"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=13", "--set",
                                        "C1_02=0"};
     const auto run = [&](const fs::path &source) {
         std::vector<std::string> arguments = mp3;

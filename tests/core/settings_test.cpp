@@ -131,6 +131,37 @@ TEST(SettingsValues, AnUnknownKeyIsRefusedAndChangesNothing)
     EXPECT_EQ(a.text(), b.text());
 }
 
+// The command line takes a key's whole range and nothing past it; a list's
+// rows are those the options have (here five presets and the header row).
+TEST(SettingsValues, TheCommandLineGivesOnlyWhatAKeyTakes)
+{
+    const QString row38 = "C3_01 takes a row from 0 to 38 (or -1 for none)";
+    const struct
+    {
+        QString key;
+        QByteArray value;
+        QString refusal; // empty: taken
+    } cases[] = {
+        {"C3_01", "38", ""},          {"C3_01", "39", row38},
+        {"c3_01", "-1", ""},          {"C3_01", "-2", row38},
+        {"C3_01", "0x0d", ""},        {"C3_01", "abc", row38},
+        {"C3_01", "", row38},         {"C3_01", " 13 ", ""},
+        {"C1_02", "3", ""},           {"C1_02", "4", "C1_02 takes a row from 0 to 3 (or -1 for none)"},
+        {"C2_00", "4", ""},           {"C2_00", "5", "C2_00 takes a row from 0 to 4 (or -1 for none)"},
+        {"C4_C1", "1", ""},           {"C4_C1", "2", "C4_C1 takes 0 or 1"},
+        {"C4_01_1", "99", ""},        {"C4_01_1", "100", "C4_01_1 takes a number from 0 to 99"},
+        {"C4_01_6", "0", ""},         {"C4_01_6", "-1", "C4_01_6 takes a number from 0 to 59"},
+        {"C4_01_3", "60", "C4_01_3 takes a number from 0 to 59"},
+        {"M_LEFT", "-1200", ""},      {"M_TOP", "abc", "M_TOP takes a whole number"},
+        {"C1_03", "any text", ""},    {"C1_03", "", ""},
+    };
+    OptionSet options;
+    SetCurrentState(options);
+    for (const auto &c : cases)
+        EXPECT_EQ(SettingRefusal(options, c.key, c.value), c.refusal) << c.key.toStdString() << '=' << c.value.constData();
+    EXPECT_TRUE(SettingRefusal(options, "C3_06", "1").startsWith("C3_06 is not a settings key; they are M_LEFT, M_TOP, "));
+}
+
 TEST(SettingsValues, EveryKeyIsReadInItsOwnSection)
 {
     OptionSet options;

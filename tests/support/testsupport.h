@@ -34,6 +34,9 @@ ProcessResult Run(const QString &program, const QStringList &arguments, const QS
 // The built headless front end.
 QString BatchProgram();
 
+// A settings file with nothing in it: every option as it starts, no list row chosen.
+inline constexpr const char *EmptySettingsFile = TEST_SOURCE_DIR "/fixtures/empty-settings.ini";
+
 // A folder on PATH's front that holds fake converters written by tests.
 fs::path FakeConverterFolder();
 // Whether a fake converter answers the program's trial conversions (their
