@@ -129,7 +129,8 @@ QString BatchUsage()
         "Usage: sorvane-batch [OPTION]... [--] PATH...\n"
         "\n"
         "Converts every file named, and every file in every folder named (to any depth),\n"
-        "with the converter ffmpeg, using the options of the settings file.\n"
+        "with the converter ffmpeg, using the options of the settings file. The format\n"
+        "(C3_01) must be chosen there, by --preset or by --set: without it nothing starts.\n"
         "\n"
         "  --settings FILE   read the options from FILE, which must exist, instead of the\n"
         "                    program's settings file\n"
@@ -182,7 +183,7 @@ QString BatchUsage()
         "PLAN<TAB>source<TAB>output or REFUSED<TAB>source<TAB>reason, then \"N planned, M refused\".\n"
         "Exit status: 0 all converted, 1 a source failed or was refused, a PATH gave no\n"
         "file, the converter is missing or standard output could not be written, 2 usage\n"
-        "error (a value --set refuses and a missing --settings FILE included), 130\n"
-        "stopped by a signal, 141 the reader of standard output went away.\n"
+        "error (a value --set refuses, a missing --settings FILE and no chosen format\n"
+        "included), 130 stopped by a signal, 141 the reader of standard output went away.\n"
         "Once standard output fails, the run stops as a signal stops it.\n");
 }

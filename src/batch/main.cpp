@@ -306,6 +306,9 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         return Usage(error);
     if (arguments.formats)
         return PrintFormats(options, output);
+    if (const OptionList *unchosen = ListToChooseBeforeRun(options))
+        return Usage(QStringLiteral("no output format chosen: give one with --set %1=N (see --formats) or --preset NAME")
+                         .arg(unchosen->name()));
     std::optional<std::vector<std::filesystem::path>> named = NamedPaths(arguments, error);
     if (!named)
         return Usage(error);

@@ -57,4 +57,9 @@ int EffectiveRow(const OptionList &list)
     return qMax(list.itemIndex(), 0);
 }
 
+const OptionList *ListToChooseBeforeRun(const OptionSet &options)
+{
+    return options.C3_01.itemIndex() < 0 ? &options.C3_01 : nullptr;
+}
+
 } // namespace sorvane

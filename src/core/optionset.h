@@ -58,4 +58,12 @@ void CopyChoices(const OptionSet &from, OptionSet &to);
 // "keep what the source has".
 int EffectiveRow(const OptionList &list);
 
+// The list that must have a chosen row before a run may start, or nullptr
+// when the run may start. Only the format list is such a list: with none
+// chosen, each source would be copied unchanged into a second file beside
+// it. The other lists read no row as row 0 to good purpose: the audio lists
+// keep what the source has, and the destination mode puts each output beside
+// its source, never replacing a file.
+const OptionList *ListToChooseBeforeRun(const OptionSet &options);
+
 } // namespace sorvane

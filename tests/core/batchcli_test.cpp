@@ -115,6 +115,29 @@ TEST_F(BatchCli, SetValuesAreCheckedAgainstWhatTheirKeyTakes)
     EXPECT_TRUE(edges.standardOutput.contains(" -ab 128k ")) << edges.standardOutput.constData();
 }
 
+// With no format chosen every source would be copied unchanged beside
+// itself: each mode that plans or converts refuses before anything starts.
+TEST_F(BatchCli, NothingStartsWithoutAChosenFormat)
+{
+    MakeTone(folder() / "a.wav", 0.1);
+    const QStringList modes[] = {
+        {},
+        {QStringLiteral("--dry-run")},
+        {QStringLiteral("--plan")},
+        {QStringLiteral("--output"), m_dir.filePath(QStringLiteral("b.wav"))},
+        {QStringLiteral("--preset"), QStringLiteral("MP3音声(64kﾓﾉﾗﾙ)"), QStringLiteral("--set=C3_01=-1")},
+    };
+    for (const QStringList &mode : modes) {
+        const ProcessResult result = batch(mode + QStringList{m_dir.path()});
+        EXPECT_EQ(result.exitCode, 2) << mode.join(' ').toStdString();
+        EXPECT_TRUE(result.standardError.startsWith("sorvane-batch: no output format chosen: give one with "
+                                                    "--set C3_01=N (see --formats) or --preset NAME\n"))
+            << result.standardError.constData();
+        EXPECT_TRUE(result.standardOutput.isEmpty());
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"a.wav"});
+    }
+}
+
 TEST_F(BatchCli, DryRunPrintsWhatARealRunWouldDoAndWritesNothing)
 {
     MakeTone(folder() / "a.wav", 0.2);
@@ -135,8 +158,8 @@ TEST_F(BatchCli, APathThatGivesNoFileIsNamedAndFailsTheRun)
 {
     MakeTone(folder() / "a.wav", 0.2);
     const QString missing = m_dir.filePath(QStringLiteral("no such.wav"));
-    for (const QString &mode : {QStringLiteral("--dry-run"), QStringLiteral("--set=C3_01=7")}) {
-        const ProcessResult result = batch({mode, QtPath(folder() / "a.wav"), missing});
+    for (const QString &mode : {QStringLiteral("--dry-run"), QStringLiteral("--jobs=1")}) {
+        const ProcessResult result = batch({mode, QStringLiteral("--set=C3_01=7"), QtPath(folder() / "a.wav"), missing});
         EXPECT_EQ(result.exitCode, 1) << mode.toStdString();
         EXPECT_TRUE(result.standardError.contains(("no file to convert at " + missing).toUtf8()));
         EXPECT_TRUE(result.standardOutput.contains("a.wav")) << "the other sources are still taken";
@@ -228,7 +251,8 @@ TEST_F(BatchCli, TheConverterEndsWhenTheProgramIsKilled)
                          + sorvane::PathBytes(pidFile) + ".tmp' '" + sorvane::PathBytes(pidFile) + "'\nexec sleep 60\n");
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(BatchProgram(), {QStringLiteral("--settings"), m_settings, m_dir.path()});
+    process.start(BatchProgram(), {QStringLiteral("--settings"), m_settings, QStringLiteral("--set"),
+                                   QStringLiteral("C3_01=7"), m_dir.path()});
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(pidFile); }, 20000));
     const pid_t converter = ReadBytes(pidFile).trimmed().toInt();

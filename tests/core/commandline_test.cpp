@@ -52,6 +52,16 @@ TEST(BuildCommandLine, NoChosenRowCountsAsRowZero)
     EXPECT_EQ(options.destinationMode(), 0);
 }
 
+// A blank format list would copy each source beside itself, so a run waits
+// for a row there; every other list may stay blank, as a first start leaves it.
+TEST(ListToChooseBeforeRun, OnlyTheFormatList)
+{
+    OptionSet options;
+    EXPECT_EQ(ListToChooseBeforeRun(options), &options.C3_01);
+    options.C3_01.setItemIndex(0);
+    EXPECT_EQ(ListToChooseBeforeRun(options), nullptr);
+}
+
 TEST(BuildCommandLine, OverwriteModeAddsYRightAfterInput)
 {
     OptionSet options;

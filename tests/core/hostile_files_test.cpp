@@ -130,8 +130,7 @@ struct SettingsCase
     const char *name;
     std::string bytes;
     std::function<void(const sorvane::OptionSet &)> expect; // on the options the core read
-    const char *inLine;                                    // in the dry run's line, or nullptr
-    const char *notInLine;                                 // not in it, or nullptr
+    const char *inLine; // in the dry run's line; nullptr: the file gives no format, and the dry run is refused
 };
 
 std::vector<SettingsCase> SettingsFiles(const QByteArray &defaults)
@@ -139,8 +138,8 @@ std::vector<SettingsCase> SettingsFiles(const QByteArray &defaults)
     const auto asDefaults = [defaults](const sorvane::OptionSet &options) { EXPECT_EQ(OptionsText(options), defaults); };
     const auto mp3 = [](const sorvane::OptionSet &options) { EXPECT_EQ(options.C3_01.itemIndex(), Mp3Row); };
     return {
-        {"junk", RandomBytes(65536, 3), asDefaults, "-acodec copy", nullptr},
-        {"duplicate keys and sections", "[SET3]\nC3_01=13\nc3_01=7\n[set3]\nC3_01=5\n", mp3, "libmp3lame", nullptr},
+        {"junk", RandomBytes(65536, 3), asDefaults, nullptr},
+        {"duplicate keys and sections", "[SET3]\nC3_01=13\nc3_01=7\n[set3]\nC3_01=5\n", mp3, "libmp3lame"},
         {"huge and negative numbers",
          "[SET]\nM_LEFT=-2147483648\nM_TOP=99999999999\n[SET3]\nC3_01=4294967309\nC3_02=-5\n"
          "[SET4]\nC4_01_1=-7\nC4_01_2=2147483647\nC4_01_3=-2147483649\n",
@@ -152,15 +151,15 @@ std::vector<SettingsCase> SettingsFiles(const QByteArray &defaults)
              EXPECT_EQ(options.C4_01[1], sorvane::OptionSet::RangeFieldMaximum[1]);
              EXPECT_EQ(options.C4_01[2], 0);
          },
-         "-acodec copy", "libmp3lame"},
+         nullptr},
         {"a 1 MB value", "[SET3]\nC3_01=13" + std::string(1 << 20, '3') + "\n[SET1]\nC1_03=" + std::string(1 << 20, 'a')
                              + "\n",
          [](const sorvane::OptionSet &options) {
              EXPECT_EQ(options.C1_03, std::string(sorvane::FolderTextLimit, 'a'));
              EXPECT_EQ(options.C3_01.itemIndex(), -1);
          },
-         "-acodec copy", nullptr},
-        {"no final line break", "[SET3]\r\nC3_01=13", mp3, "libmp3lame", nullptr},
+         nullptr},
+        {"no final line break", "[SET3]\r\nC3_01=13", mp3, "libmp3lame"},
     };
 }
 
@@ -189,13 +188,14 @@ TEST_F(HostileFiles, SettingsFileOfAnyContentGivesWhatItCan)
         const ChildResult besideIt = RunChild(program, {"--dry-run", source});
         for (const ChildResult *run : {&withNamed, &besideIt}) {
             ASSERT_FALSE(run->hung);
-            EXPECT_EQ(run->exitCode, 0) << run->standardError.left(500).constData();
-            EXPECT_EQ(run->standardOutput.count('\n'), 1);
             if (file.inLine) {
+                EXPECT_EQ(run->exitCode, 0) << run->standardError.left(500).constData();
+                EXPECT_EQ(run->standardOutput.count('\n'), 1);
                 EXPECT_TRUE(run->standardOutput.contains(file.inLine)) << run->standardOutput.left(500).constData();
-            }
-            if (file.notInLine) {
-                EXPECT_FALSE(run->standardOutput.contains(file.notInLine));
+            } else {
+                EXPECT_EQ(run->exitCode, 2);
+                EXPECT_TRUE(run->standardError.startsWith("sorvane-batch: no output format chosen"))
+                    << run->standardError.left(500).constData();
             }
         }
         EXPECT_EQ(withNamed.standardOutput, besideIt.standardOutput);
@@ -244,10 +244,10 @@ TEST_F(HostileFiles, ReadOnlySettingsFileAndAFolderInItsPlace)
         << named.standardError.constData();
     EXPECT_TRUE(named.standardOutput.isEmpty());
 
-    const ChildResult beside = RunChild(program, {"--dry-run", source});
+    const ChildResult beside = RunChild(program, {"--set", "C3_01=13", "--dry-run", source});
     EXPECT_EQ(beside.exitCode, 0);
     EXPECT_TRUE(beside.standardError.contains("cannot read the settings file")) << beside.standardError.constData();
-    EXPECT_TRUE(beside.standardOutput.contains("-acodec copy"));
+    EXPECT_TRUE(beside.standardOutput.contains(" -vn -acodec libmp3lame \""));
     EXPECT_TRUE(fs::is_directory(settings));
     EXPECT_TRUE(fs::is_empty(settings));
     EXPECT_EQ(Checksums(m_sources.path()), m_sourceSums);
