@@ -140,8 +140,8 @@ QByteArray CannotWrite(int code)
 // The length of an audio file in seconds, as the converter's prober reads it; 0 when it cannot.
 double Seconds(const fs::path &file)
 {
-    const ChildResult probe = RunChild("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
-                                                            "csv=p=0", file.native()});
+    const ChildResult probe = RunChild(sorvane::PathFromQt(QStandardPaths::findExecutable(QStringLiteral("ffprobe"))),
+                                       {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file.native()});
     return probe.exitCode == 0 ? probe.standardOutput.trimmed().toDouble() : 0;
 }
 
@@ -440,8 +440,9 @@ TEST_F(BatchScripting, AFullStandardOutputEndsEveryModeWithStatus1)
 TEST_F(BatchScripting, AClosedPipeStopsTheRunWithStatus141)
 {
     const fs::path noise = m_tone / "noise.wav";
-    const ChildResult made = RunChild("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                                                          "anoisesrc=duration=30:sample_rate=44100", noise.native()});
+    const ChildResult made = RunChild(sorvane::PathFromQt(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))),
+                                      {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                       "anoisesrc=duration=30:sample_rate=44100", noise.native()});
     ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
     Folder root;
     place(root / "a.wav");
