@@ -52,6 +52,7 @@ void HintWindow::showText(const QString &text, const QPoint &globalPos)
     m_text = text;
     const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, MaximumTextWidth, 10000),
                                                     Qt::TextWordWrap, text);
+    m_long = text.contains(u'\n') || fontMetrics().horizontalAdvance(text) > MaximumTextWidth;
     resize(bounds.width() + 2 * Margin + 1, bounds.height() + 2 * Margin);
     QPoint place = globalPos;
     if (const QScreen *screen = QGuiApplication::screenAt(globalPos)) {
@@ -175,13 +176,22 @@ void HintStyle::show()
     }
     m_active = true;
     m_window.showText(m_target->toolTip(), QCursor::pos() + UsualOffset - QPoint(0, Raise));
-    m_hideTimer.start();
+    startHideTimer();
+}
+
+void HintStyle::startHideTimer()
+{
+    if (m_window.isLong())
+        m_hideTimer.stop();
+    else
+        m_hideTimer.start();
 }
 
 // A hint that changes while it shows (a running task's progress) shows the new text in its place.
 void HintStyle::showChangedText()
 {
     m_window.showText(m_target->toolTip(), m_window.pos());
+    startHideTimer();
 }
 
 void HintStyle::reset()

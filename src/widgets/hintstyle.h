@@ -16,6 +16,8 @@ public:
 
     QString text() const { return m_text; }
     void showText(const QString &text, const QPoint &globalPos);
+    // Whether the text shown takes more than one line.
+    bool isLong() const { return m_long; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -24,12 +26,15 @@ private:
     QRect textArea() const;
 
     QString m_text;
+    bool m_long = false;
 };
 
 // The program's hint style. It replaces the platform tool tips: a hint shows
 // 300 ms after the pointer comes to rest on a control with a tool tip, hides
 // after 2000 ms, and shows at once when the pointer moves on from one hinted
-// control to the next.
+// control to the next. A long hint (more than one line: how far a run is,
+// why the converter does not write a format) takes longer to read, so it
+// stays while the pointer rests on its control.
 class HintStyle : public QObject
 {
     Q_OBJECT
@@ -57,6 +62,7 @@ private:
     void leave(QWidget *widget);
     void show();
     void showChangedText();
+    void startHideTimer();
     void reset();
 
     HintWindow m_window;

@@ -355,6 +355,34 @@ TEST_F(HintStyleTest, ShowsAfterAPauseAndHidesAfterTwoSeconds)
     EXPECT_FALSE(hint->isVisible());
 }
 
+// A hint of several lines, or one that wraps, stays while the pointer rests
+// on its control, also when it grows long while it shows; it goes when the
+// pointer leaves.
+TEST_F(HintStyleTest, ALongHintStaysWhileThePointerRests)
+{
+    HintWindow *hint = style->window();
+    const QString wrapping = QStringLiteral(" 変換できません: ") + QString(60, u'x');
+    for (const QString &text : {QStringLiteral(" 全体 42 %\n 残り 約1分"), wrapping}) {
+        first.setToolTip(text);
+        enter(&first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hint->isVisible(); }, 2000));
+        EXPECT_TRUE(hint->isLong());
+        QTest::qWait(HintStyle::HidePause + 500);
+        EXPECT_TRUE(hint->isVisible()) << text.toStdString();
+        leave(&first);
+        EXPECT_FALSE(hint->isVisible());
+        QTest::qWait(HintStyle::ShowPause * 2);
+    }
+    first.setToolTip(QStringLiteral(" 最初"));
+    enter(&first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint->isVisible(); }, 2000));
+    first.setToolTip(QStringLiteral(" 全体 42 %\n 残り 約1分"));
+    QTest::qWait(HintStyle::HidePause + 500);
+    EXPECT_TRUE(hint->isVisible()) << "it grew long while it showed";
+    leave(&first);
+    first.setToolTip(QStringLiteral(" 最初"));
+}
+
 TEST_F(HintStyleTest, AShownHintFollowsItsChangingText)
 {
     HintWindow *hint = style->window();
