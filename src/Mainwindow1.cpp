@@ -52,6 +52,11 @@ QString InformationPageAddress(const QString &executablePath)
 
 namespace {
 
+// Go while the format list has no row (as at a first start, before there is
+// a settings file): the run would copy every source unchanged.
+const QString ChooseFormatMessage =
+    QStringLiteral("ﾌｧｲﾙ形式が選ばれていません。一覧から選んでから、もう一度 Ｇｏ！ボタンを押してください。");
+
 // A file URL carrying the path's bytes exactly, names that are not UTF-8 included.
 QUrl LocalFileUrl(const std::filesystem::path &path)
 {
@@ -533,6 +538,12 @@ void TMainForm1::CButton10Click()
     if (m_intake.sources().count() == 0 || isRunning())
         return;
     m_goWaiting = false;
+    if (const OptionList *unchosen = ListToChooseBeforeRun(m_options)) {
+        QApplication::beep();
+        findChild<QWidget *>(unchosen->name())->setFocus(Qt::OtherFocusReason);
+        Notify(this, ChooseFormatMessage, {}, QMessageBox::Warning);
+        return;
+    }
     followOptions();
     const int row = EffectiveRow(m_options.C3_01);
     const FormatVerdict verdict = m_formats.verdict(row);

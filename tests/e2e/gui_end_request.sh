@@ -47,7 +47,7 @@ ends_after() {
   [ "$status" -eq 0 ] || fail "$1: exit code $status"
   grep -qF "$work/app/Sorvane_R.ini に書き込めません" "$work/stderr" \
     || fail "$1: standard error was: $(cat "$work/stderr")"
-  [ "$(cat "$work/app/Sorvane_R.ini")" = "[SET]" ] || fail "$1: the settings file changed"
+  [ "$(cat "$work/app/Sorvane_R.ini")" = "$settings" ] || fail "$1: the settings file changed"
 }
 
 make_user_folders
@@ -64,7 +64,8 @@ echo partial > "\$last"
 echo \$\$ > "$work/app/converter.pid"
 exec sleep 60
 SCRIPT
-echo "[SET]" >"$work/app/Sorvane_R.ini"
+settings=$'[SET3]\nC3_01=13' # MP3
+echo "$settings" >"$work/app/Sorvane_R.ini"
 ffmpeg -nostdin -v error -f lavfi -i sine=duration=0.5 "$work/music/tone.wav"
 chmod -R a+rwX "$work/app" "$work/music"
 chmod 444 "$work/app/Sorvane_R.ini"

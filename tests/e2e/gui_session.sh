@@ -10,6 +10,14 @@ set -euo pipefail
 : "${BUILD_DIR:?}"
 source "$(dirname "$0")/lib/xsession.bash"
 
+# choose_format SETTINGS_FILE: a settings file that keeps the source's format,
+# as a first start's Go asks for a chosen format.
+choose_format() {
+  mkdir -p "$(dirname "$1")"
+  printf '[SET3]\nC3_01=0\n' >"$1"
+  chmod -R a+rwX "$(dirname "$1")"
+}
+
 # session PROGRAM SOURCE: one start, a conversion of SOURCE, and a close.
 session() {
   local program="$1" source="$2" output
@@ -59,6 +67,7 @@ start_display
 # Portable: the program with its preset file in a folder of its own.
 mkdir -p "$work/portable"
 cp "$BUILD_DIR/sorvane-request" "$BUILD_DIR/profile.txt" "$work/portable/"
+choose_format "$work/portable/Sorvane_R.ini"
 chmod -R a+rwX "$work/portable"
 session "$work/portable/sorvane-request" "$work/music/tone.wav"
 check_settings "$work/portable/Sorvane_R.ini"
@@ -91,6 +100,7 @@ wait "$pid" || fail "exit code $?"
 cmake --install "$BUILD_DIR" --prefix "$work/prefix" >/dev/null
 chmod -R a+rX,a-w "$work/prefix"
 export XDG_CONFIG_HOME="$work/home/config"
+choose_format "$XDG_CONFIG_HOME/sorvane-request/Sorvane_R.ini"
 session "$work/prefix/bin/sorvane-request" "$work/music/tone.wav"
 check_settings "$XDG_CONFIG_HOME/sorvane-request/Sorvane_R.ini"
 [ -s "$XDG_CONFIG_HOME/sorvane-request/profile.txt" ] || fail "the shipped presets were not seeded"

@@ -85,6 +85,7 @@ protected:
         const path started = musicPath("started");
         testsupport::InstallFakeConverter(testsupport::HangingConverter(started));
         window.show();
+        window.options().C3_01.setItemIndex(13); // MP3
         window.TakeDroppedFiles({QUrl::fromLocalFile(music.filePath(QStringLiteral("a.wav")))});
         QTest::mouseClick(button("CButton10"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::fs::exists(started); }, 20000));
@@ -133,6 +134,24 @@ TEST_F(MainRunTest, GoConvertsTheListWithTheProgressWindowAndAgainWithNewNames)
     EXPECT_TRUE(testsupport::fs::is_regular_file(musicPath("変換 ～ a.flac")));
     EXPECT_TRUE(testsupport::fs::is_regular_file(musicPath("変換 ～ b.flac")));
     EXPECT_EQ(window.intake().sources().count(), 2) << "the list stays for another run";
+}
+
+// Go at a first start, when no format is chosen yet: the window says which
+// list to choose from and goes there, and nothing is converted.
+TEST_F(MainRunTest, GoWithoutAFormatSaysWhichListToChooseAndConvertsNothing)
+{
+    testsupport::MakeTone(musicPath("a.wav"), 0.2);
+    window.show();
+    window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
+    QTest::mouseClick(button("CButton10"), Qt::LeftButton);
+    QMessageBox *box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = window.findChild<QMessageBox *>()) != nullptr; }, 5000));
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("ﾌｧｲﾙ形式が選ばれていません")));
+    EXPECT_EQ(window.focusWidget(), window.findChild<QWidget *>(QStringLiteral("C3_01")));
+    EXPECT_FALSE(window.isRunning());
+    box->close();
+    QTest::qWait(300);
+    EXPECT_EQ(QDir(music.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "nothing converted";
 }
 
 TEST_F(MainRunTest, FailedSourcesAreReportedAtTheEnd)
