@@ -8,9 +8,9 @@
 // most 50 ms). Medians of 3 rounds. Each round also prints the trials'
 // processor time and the machine's load: on a machine busy with other work
 // the times say little, the processor time still does.
-#include "capabilities.h"
-#include "converter.h"
-#include "optionset.h"
+#include "converter/capabilities.h"
+#include "converter/converter.h"
+#include "options/optionset.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

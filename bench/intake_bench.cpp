@@ -3,8 +3,8 @@
 // their ratio (target: at most 2) and the memory the take adds (target: at
 // most 100 MB). Usage: intake_bench [FOLDER] (default: a temporary folder;
 // a given folder is filled once and reused).
-#include "pathtext.h"
-#include "sourceintake.h"
+#include "paths/pathtext.h"
+#include "sources/sourceintake.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

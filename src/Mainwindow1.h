@@ -1,11 +1,11 @@
 #pragma once
 
-#include "appfiles.h"
-#include "capabilities.h"
+#include "converter/capabilities.h"
 #include "desktoprun.h"
-#include "optionset.h"
-#include "presets.h"
-#include "sourceintake.h"
+#include "options/optionset.h"
+#include "options/presets.h"
+#include "settings/appfiles.h"
+#include "sources/sourceintake.h"
 
 #include <QList>
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "gradbox.h"
 #include "hintstyle.h"
 #include "ovalbutton.h"
-#include "progress.h"
 #include "progressbar.h"
+#include "run/progress.h"
 #include "shadowlabel.h"
 #include "uifont.h"
 

@@ -2,7 +2,7 @@
 
 #include "failure.h"
 #include "hintstyle.h"
-#include "pathtext.h"
+#include "paths/pathtext.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -2,9 +2,9 @@
 
 #include "Mainwindow1.h"
 #include "application.h"
-#include "appfiles.h"
 #include "failure.h"
-#include "platform.h"
+#include "settings/appfiles.h"
+#include "system/platform.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "arguments.h"
 
-#include "batchrun.h"
-#include "pathtext.h"
+#include "paths/pathtext.h"
+#include "run/batchrun.h"
 
 #include <QFile>
 

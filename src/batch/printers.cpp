@@ -1,9 +1,9 @@
 #include "printers.h"
 
-#include "commandline.h"
-#include "conversionjob.h"
-#include "outputpath.h"
-#include "pathtext.h"
+#include "converter/commandline.h"
+#include "paths/pathtext.h"
+#include "run/conversionjob.h"
+#include "run/outputpath.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

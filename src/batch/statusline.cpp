@@ -1,9 +1,9 @@
 #include "statusline.h"
 
-#include "batchrun.h"
-#include "pathtext.h"
-#include "platform.h"
+#include "paths/pathtext.h"
 #include "printers.h"
+#include "run/batchrun.h"
+#include "system/platform.h"
 
 using namespace sorvane;
 

@@ -1,8 +1,8 @@
 #include "desktoprun.h"
 
 #include "application.h"
-#include "batchrun.h"
-#include "runprogress.h"
+#include "run/batchrun.h"
+#include "run/runprogress.h"
 
 #include <QDBusMessage>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "optionlist.h"
+#include "options/optionlist.h"
 
 #include <QComboBox>
 

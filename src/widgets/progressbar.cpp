@@ -1,7 +1,7 @@
 #include "progressbar.h"
 
 #include "bevel.h"
-#include "progress.h"
+#include "run/progress.h"
 #include "uifont.h"
 
 #include <QLinearGradient>

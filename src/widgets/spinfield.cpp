@@ -1,8 +1,8 @@
 #include "spinfield.h"
 
 #include "bevel.h"
+#include "options/windowrules.h"
 #include "uifont.h"
-#include "windowrules.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "appfiles.h"
+#include "settings/appfiles.h"
 
 #include "testsupport.h"
 

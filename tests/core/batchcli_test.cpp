@@ -1,6 +1,6 @@
 // The headless front end, run as a real program.
 
-#include "pathtext.h"
+#include "paths/pathtext.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // sorvane-batch --formats, and a run refused for its format, with fake converters.
 
-#include "pathtext.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
 #include "testsupport.h"
 

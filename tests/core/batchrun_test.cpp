@@ -1,9 +1,9 @@
-#include "batchrun.h"
 #include "batchsupport.h"
-#include "converter.h"
-#include "optionset.h"
-#include "outputpath.h"
-#include "pathtext.h"
+#include "converter/converter.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
+#include "run/batchrun.h"
+#include "run/outputpath.h"
 #include "testsupport.h"
 
 

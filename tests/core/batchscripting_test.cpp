@@ -3,9 +3,9 @@
 // name for name, one source converted to a decided output, and dry-run
 // command lines that a shell or an exec runs as they are.
 #include "batchsupport.h"
-#include "outputpath.h"
-#include "pathtext.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
+#include "run/outputpath.h"
 #include "testsupport.h"
 
 #include <QJsonArray>

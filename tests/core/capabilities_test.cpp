@@ -1,10 +1,10 @@
 #include "batchsupport.h"
-#include "capabilities.h"
-#include "conversionjob.h"
-#include "converter.h"
-#include "optionset.h"
-#include "pathtext.h"
+#include "converter/capabilities.h"
+#include "converter/converter.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
+#include "run/conversionjob.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>

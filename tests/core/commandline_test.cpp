@@ -1,6 +1,6 @@
-#include "commandline.h"
-#include "optionset.h"
-#include "pathtext.h"
+#include "converter/commandline.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commatext.h"
+#include "options/commatext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Converter faults the real converter cannot show on demand, played by a fake
 // `ffmpeg` that stays first on PATH for the rest of this process.
-#include "batchrun.h"
 #include "batchsupport.h"
-#include "converter.h"
-#include "optionset.h"
-#include "outputcheck.h"
-#include "pathtext.h"
+#include "converter/converter.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
+#include "run/batchrun.h"
+#include "run/outputcheck.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "batchsupport.h"
-#include "conversionjob.h"
-#include "converter.h"
-#include "optionset.h"
-#include "outputpath.h"
-#include "pathtext.h"
-#include "outputcheck.h"
+#include "converter/converter.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
+#include "run/conversionjob.h"
+#include "run/outputcheck.h"
+#include "run/outputpath.h"
 #include "testsupport.h"
 
 #include <QProcess>

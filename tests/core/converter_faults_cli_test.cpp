@@ -2,10 +2,10 @@
 // what the failed conversion wrote is gone, what lay there before stays, and
 // the run goes on. A fake `ffmpeg` plays the faults the real one cannot show.
 #include "batchsupport.h"
-#include "conversionjob.h"
-#include "converter.h"
-#include "pathtext.h"
+#include "converter/converter.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
+#include "run/conversionjob.h"
 #include "testsupport.h"
 
 #include <QFileInfo>

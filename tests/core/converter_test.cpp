@@ -1,8 +1,8 @@
-#include "commandline.h"
-#include "converter.h"
-#include "converterprocess.h"
-#include "optionset.h"
-#include "pathtext.h"
+#include "converter/commandline.h"
+#include "converter/converter.h"
+#include "converter/converterprocess.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
 #include "testsupport.h"
 
 #include <QProcess>

@@ -4,11 +4,11 @@
 // chosen sequence.
 
 #include "batchsupport.h"
-#include "commandline.h"
-#include "conversionjob.h"
-#include "converter.h"
-#include "converterprogress.h"
-#include "optionset.h"
+#include "converter/commandline.h"
+#include "converter/converter.h"
+#include "converter/converterprogress.h"
+#include "options/optionset.h"
+#include "run/conversionjob.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>

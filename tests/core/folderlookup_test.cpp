@@ -3,8 +3,8 @@
 // folder's names read at once.
 
 #include "batchsupport.h"
-#include "folderlookup.h"
-#include "pathtext.h"
+#include "paths/folderlookup.h"
+#include "paths/pathtext.h"
 
 #include <gtest/gtest.h>
 

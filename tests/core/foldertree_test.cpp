@@ -1,12 +1,12 @@
 // Destination mode 3: the outputs keep the folders of their sources below
 // the deepest folder that holds the whole list.
 
-#include "batchrun.h"
 #include "batchsupport.h"
-#include "optionset.h"
-#include "outputpath.h"
-#include "pathtext.h"
-#include "sourceintake.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
+#include "run/batchrun.h"
+#include "run/outputpath.h"
+#include "sources/sourceintake.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

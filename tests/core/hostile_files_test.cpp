@@ -3,11 +3,11 @@
 // beside a portable copy of the program). Nothing crashes or hangs, what can
 // be read is used, the files and the sources stay as they were.
 #include "batchsupport.h"
-#include "optionset.h"
-#include "pathtext.h"
-#include "presets.h"
+#include "options/optionset.h"
+#include "options/presets.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "testsupport.h"
 
 #include <QRandomGenerator>

@@ -2,13 +2,13 @@
 // on, converted for real through the core and through sorvane-batch: every
 // byte of every name reaches the converter and the output, and no source
 // changes.
-#include "batchrun.h"
 #include "batchsupport.h"
-#include "optionset.h"
-#include "outputpath.h"
-#include "pathtext.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
-#include "sourceintake.h"
+#include "run/batchrun.h"
+#include "run/outputpath.h"
+#include "sources/sourceintake.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "pathtext.h"
-#include "sourceintake.h"
+#include "paths/pathtext.h"
+#include "sources/sourceintake.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

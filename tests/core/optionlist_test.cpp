@@ -1,4 +1,4 @@
-#include "optionset.h"
+#include "options/optionset.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "batchsupport.h"
 #include "failure.h"
-#include "optionset.h"
-#include "outputpath.h"
-#include "pathtext.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
+#include "run/outputpath.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

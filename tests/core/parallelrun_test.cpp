@@ -1,12 +1,12 @@
 // Several conversions at once: the same names, dates and failures as one
 // after another, faults that stay with their own source, and stops that
 // reach exactly the conversions they are meant for.
-#include "batchrun.h"
 #include "batchsupport.h"
-#include "optionset.h"
-#include "outputpath.h"
-#include "pathtext.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
+#include "run/batchrun.h"
+#include "run/outputpath.h"
 #include "testsupport.h"
 
 #include <QTest>

@@ -4,12 +4,12 @@
 // another copy, stay.
 
 #include "batchsupport.h"
-#include "conversionjob.h"
-#include "optionset.h"
-#include "partialfile.h"
-#include "pathtext.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
 #include "prooffixtures.h"
-#include "sourceintake.h"
+#include "run/conversionjob.h"
+#include "run/partialfile.h"
+#include "sources/sourceintake.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "commatext.h"
 #include "failure.h"
-#include "optionset.h"
-#include "pathtext.h"
-#include "presets.h"
+#include "options/commatext.h"
+#include "options/optionset.h"
+#include "options/presets.h"
+#include "paths/pathtext.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "pathtext.h"
-#include "progress.h"
+#include "paths/pathtext.h"
+#include "run/progress.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // by their sizes until that is known, a fraction that never falls and
 // reaches 1 with the last source, and the time left at the run's pace.
 
-#include "batchrun.h"
 #include "batchsupport.h"
-#include "converterprogress.h"
-#include "optionset.h"
-#include "runprogress.h"
+#include "converter/converterprogress.h"
+#include "options/optionset.h"
+#include "run/batchrun.h"
+#include "run/runprogress.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "settings.h"
+#include "settings/settings.h"
 
 #include "failure.h"
-#include "pathtext.h"
+#include "paths/pathtext.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "commandline.h"
-#include "converter.h"
-#include "optionset.h"
-#include "pathtext.h"
-#include "presets.h"
+#include "converter/commandline.h"
+#include "converter/converter.h"
+#include "options/optionset.h"
+#include "options/presets.h"
+#include "paths/pathtext.h"
 #include "testsupport.h"
 
 #include <QHash>

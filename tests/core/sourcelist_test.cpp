@@ -1,5 +1,5 @@
-#include "pathtext.h"
-#include "sourcelist.h"
+#include "paths/pathtext.h"
+#include "sources/sourcelist.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Splitting a long list across threads: every item in exactly one part, and
 // a part's failure thrown to the caller once every part has ended.
 
-#include "workparts.h"
+#include "sources/workparts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include "Mainwindow1.h"
 #include "appfolder.h"
-#include "batchrun.h"
 #include "desktoprun.h"
 #include "ovalbutton.h"
-#include "pathtext.h"
+#include "paths/pathtext.h"
+#include "run/batchrun.h"
 #include "testsupport.h"
 
 #include <QDBusConnection>

@@ -3,11 +3,11 @@
 
 #include "Mainwindow1.h"
 #include "appfolder.h"
-#include "capabilities.h"
+#include "converter/capabilities.h"
 #include "optionlistbox.h"
+#include "options/presets.h"
 #include "ovalbutton.h"
-#include "pathtext.h"
-#include "presets.h"
+#include "paths/pathtext.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>

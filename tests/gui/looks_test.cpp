@@ -7,7 +7,7 @@
 #include "appfolder.h"
 #include "folderfield.h"
 #include "optionlistbox.h"
-#include "optionset.h"
+#include "options/optionset.h"
 #include "ovalbutton.h"
 #include "sourcelistview.h"
 #include "spinfield.h"

@@ -3,14 +3,14 @@
 
 #include "Mainwindow1.h"
 #include "Progresswindow1.h"
-#include "application.h"
 #include "appfolder.h"
-#include "batchrun.h"
+#include "application.h"
 #include "failure.h"
 #include "hintstyle.h"
 #include "ovalbutton.h"
-#include "pathtext.h"
+#include "paths/pathtext.h"
 #include "progressbar.h"
+#include "run/batchrun.h"
 #include "shadowlabel.h"
 #include "testsupport.h"
 

@@ -4,7 +4,7 @@
 #include "hintstyle.h"
 #include "optionlistbox.h"
 #include "ovalbutton.h"
-#include "pathtext.h"
+#include "paths/pathtext.h"
 #include "shadowlabel.h"
 #include "spinfield.h"
 #include "uifont.h"

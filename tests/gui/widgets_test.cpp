@@ -1,7 +1,7 @@
 #include "gradbox.h"
 #include "hintstyle.h"
 #include "optionlistbox.h"
-#include "optionset.h"
+#include "options/optionset.h"
 #include "ovalbutton.h"
 #include "spinfield.h"
 #include "uifont.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appfiles.h"
+#include "settings/appfiles.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

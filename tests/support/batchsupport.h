@@ -1,7 +1,7 @@
 #pragma once
 
-#include "batchrun.h"
-#include "conversionjob.h"
+#include "run/batchrun.h"
+#include "run/conversionjob.h"
 
 #include <QTemporaryDir>
 #include <QTimer>

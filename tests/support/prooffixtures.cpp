@@ -1,6 +1,6 @@
 #include "prooffixtures.h"
 
-#include "pathtext.h"
+#include "paths/pathtext.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>

@@ -1,0 +1,283 @@
+#include "run/batchrun.h"
+
+#include "converter/converter.h"
+#include "options/optionset.h"
+#include "paths/pathtext.h"
+#include "run/outputpath.h"
+#include "run/partialfile.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+int UsableProcessorCores()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, MaxConversionsAtOnce);
+}
+
+int ConversionsAtOnce(const OptionSet &options)
+{
+    return options.C4_C1 ? UsableProcessorCores() : 1;
+}
+
+namespace {
+
+// Each source's size in bytes; 0 for what has none.
+std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources)
+{
+    std::vector<qint64> sizes;
+    sizes.reserve(sources.size());
+    for (const fs::path &source : sources) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(source, error);
+        sizes.push_back(error ? 0 : qint64(size));
+    }
+    return sizes;
+}
+
+} // namespace
+
+QString EndReportDetails(const BatchReport &report)
+{
+    QStringList lines;
+    for (const ConversionResult &failure : report.failures)
+        lines.append(DisplayPath(failure.source) + QStringLiteral(": ") + failure.reason);
+    return lines.join(u'\n');
+}
+
+QString EndSummary(const BatchReport &report)
+{
+    return report.generalError.isEmpty() ? EndText : report.generalError;
+}
+
+QString EndCounts(const BatchReport &report)
+{
+    QString counts = QStringLiteral("変換 %1 件・失敗 %2 件").arg(report.converted).arg(report.failed);
+    if (report.stopped > 0)
+        counts += QStringLiteral("・中止 %1 件").arg(report.stopped);
+    return counts;
+}
+
+BatchRun::BatchRun(const OptionSet &options, std::vector<fs::path> sources, int conversionsAtOnce, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_sources(std::move(sources))
+    , m_sourceRoot(CommonSourceFolder(m_sources))
+    , m_conversionsAtOnce(std::clamp(conversionsAtOnce, 1, MaxConversionsAtOnce))
+{
+}
+
+BatchRun::~BatchRun() = default;
+
+void BatchRun::useDecidedOutputs(std::vector<fs::path> outputs)
+{
+    m_decidedOutputs = std::move(outputs);
+}
+
+void BatchRun::start()
+{
+    QMetaObject::invokeMethod(this, &BatchRun::begin, Qt::QueuedConnection);
+}
+
+bool BatchRun::requestStop(int index)
+{
+    const auto running = std::find_if(m_running.begin(), m_running.end(),
+                                      [index](const RunningJob &r) { return r.index == index; });
+    return running != m_running.end() && running->job->requestStop();
+}
+
+std::vector<RunningConversion> BatchRun::running() const
+{
+    std::vector<RunningConversion> conversions;
+    for (const RunningJob &running : m_running) {
+        const ConversionJob &job = *running.job;
+        conversions.push_back({running.index, {m_sources[running.index], job.output(), job.partialPath()},
+                               job.progress().fraction()});
+    }
+    return conversions;
+}
+
+std::optional<std::chrono::seconds> BatchRun::timeLeft() const
+{
+    if (!m_clock.isValid())
+        return std::nullopt;
+    return m_progress.timeLeft(std::chrono::milliseconds(m_clock.elapsed()));
+}
+
+void BatchRun::begin()
+{
+    m_clock.start();
+    m_progress = RunProgress(SourceSizes(m_sources));
+    if (m_sources.empty()) {
+        endWhenIdle();
+        return;
+    }
+    m_converter = FindConverter();
+    if (m_converter.isEmpty()) {
+        m_report.converterMissing = true;
+        m_next = m_sources.size();
+        endWhenIdle();
+        return;
+    }
+    try {
+        prepareFolders();
+        launchNext();
+    } catch (...) {
+        endOnUnexpectedError();
+    }
+}
+
+void BatchRun::prepareFolders()
+{
+    if (m_decidedOutputs.empty())
+        PrepareDestinationFolder(m_options);
+    for (const fs::path &output : m_decidedOutputs)
+        PrepareOutputFolder(m_options, output);
+}
+
+// Starts sources in list order until the run is full or the next one must
+// wait. Refused sources end at once without a converter.
+void BatchRun::launchNext()
+{
+    while (m_running.size() < std::size_t(m_conversionsAtOnce) && m_next < m_sources.size() && !mustWait(m_next)) {
+        const int index = int(m_next++);
+        const OutputDecision decision = decideOutput(index);
+        QString refusal = decision.refusal;
+        if (refusal.isEmpty() && m_options.destinationMode() == 1
+            && !m_givenOutputs.insert(FileKey(decision.output)).second)
+            refusal = OutputOfEarlierSourceReason;
+        if (refusal.isEmpty())
+            refusal = m_outputFolders.make(m_options, decision.output);
+        if (refusal.isEmpty())
+            launch(index, decision.output);
+        else
+            record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal});
+    }
+    endWhenIdle();
+}
+
+OutputDecision BatchRun::decideOutput(std::size_t index) const
+{
+    const fs::path &source = m_sources[index];
+    if (m_decidedOutputs.empty())
+        return DecideOutput(m_options, source, m_sourceRoot, IsTakenName);
+    return {m_decidedOutputs[index], RefusalOf(m_options, source, m_decidedOutputs[index], IsTakenName)};
+}
+
+// Whether a running conversion reads or writes the source or a name its
+// output could get: then the name is decided only once that one has ended.
+bool BatchRun::mustWait(std::size_t index) const
+{
+    const fs::path &source = m_sources[index];
+    std::vector<fs::path> files = m_decidedOutputs.empty() ? OutputCandidates(m_options, source, m_sourceRoot)
+                                                           : std::vector<fs::path>{m_decidedOutputs[index]};
+    files.push_back(source);
+    for (const fs::path &file : files) {
+        const fs::path key = FileKey(file);
+        for (const RunningJob &running : m_running)
+            if (std::find(running.files.begin(), running.files.end(), key) != running.files.end())
+                return true;
+    }
+    return false;
+}
+
+void BatchRun::launch(int index, const fs::path &output)
+{
+    const fs::path outputKey = FileKey(output);
+    if (m_clearedFolders.insert(outputKey.parent_path()).second) // the first conversion into that folder
+        RemoveStalePartials(outputKey.parent_path());
+    auto job = std::make_unique<ConversionJob>(m_options, m_sources[index], output, m_converter);
+    ConversionJob *started = job.get();
+    connect(started, &ConversionJob::finished, this,
+            [this, started](const ConversionResult &result) { jobEnded(started, result); });
+    connect(started, &ConversionJob::progressed, this, [this, index, started] {
+        m_progress.update(index, started->progress());
+        Q_EMIT progressed();
+    });
+    m_running.push_back({index, std::move(job), {FileKey(m_sources[index]), outputKey}});
+    Q_EMIT sourceStarted(index);
+    started->start();
+}
+
+void BatchRun::jobEnded(ConversionJob *job, const ConversionResult &result)
+{
+    const auto running = std::find_if(m_running.begin(), m_running.end(),
+                                      [job](const RunningJob &r) { return r.job.get() == job; });
+    const int index = running->index;
+    running->job.release()->deleteLater(); // its signal is still being delivered
+    m_running.erase(running);
+    try {
+        record(index, result);
+        if (m_report.generalError.isEmpty())
+            launchNext();
+        else
+            endWhenIdle();
+    } catch (...) {
+        endOnUnexpectedError();
+    }
+}
+
+void BatchRun::record(int index, const ConversionResult &result)
+{
+    switch (result.outcome) {
+    case ConversionOutcome::Converted:
+        ++m_report.converted;
+        break;
+    case ConversionOutcome::Stopped:
+        ++m_report.stopped;
+        break;
+    case ConversionOutcome::Failed:
+        ++m_report.failed;
+        m_report.failures.append(result);
+        break;
+    }
+    m_progress.end(index);
+    Q_EMIT sourceEnded(index, result);
+    Q_EMIT progressed();
+}
+
+// An unexpected error: no further source is taken; the run ends once the
+// running conversions have stopped.
+void BatchRun::endOnUnexpectedError()
+{
+    m_report.generalError = GeneralErrorMessage;
+    cancel();
+}
+
+void BatchRun::cancel()
+{
+    m_next = m_sources.size();
+    for (RunningJob &running : m_running)
+        running.job->requestStop();
+    endWhenIdle();
+}
+
+void BatchRun::endWhenIdle()
+{
+    if (m_ended || !m_running.empty() || m_next < m_sources.size())
+        return;
+    m_ended = true;
+    m_report.elapsed = std::chrono::milliseconds(m_clock.elapsed());
+    if (m_progress.fraction() < 1) {
+        m_progress.endAll(); // stopped early, or nothing to convert
+        Q_EMIT progressed();
+    }
+    m_outputFolders.removeEmpty();
+    Q_EMIT finished(m_report);
+}
+
+std::vector<std::pair<int, ConversionResult>> ResultsInListOrder::take(int index, ConversionResult result)
+{
+    m_waiting.emplace(index, std::move(result));
+    std::vector<std::pair<int, ConversionResult>> due;
+    for (auto first = m_waiting.begin(); first != m_waiting.end() && first->first == m_nextIndex;
+         first = m_waiting.erase(first), ++m_nextIndex)
+        due.emplace_back(first->first, std::move(first->second));
+    return due;
+}
+
+} // namespace sorvane

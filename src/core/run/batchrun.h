@@ -1,0 +1,183 @@
+#pragma once
+
+#include "run/conversionjob.h"
+#include "run/outputpath.h"
+#include "run/runprogress.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace sorvane {
+
+class OptionSet;
+
+// What the run tells the user.
+inline const QString EndText = QStringLiteral("変換処理は終了しました。");
+inline const QString UnsupportedFilesMessage =
+    QStringLiteral("変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい。");
+inline const QString GeneralErrorMessage = QStringLiteral("原因が特定できないエラーが生じました。処理を中止します。");
+inline const QString StopFailedMessage = QStringLiteral("変換を中止できませんでした。");
+
+// The most conversions a run keeps going at once.
+constexpr int MaxConversionsAtOnce = 64;
+
+// The processor cores this program may use (its CPU affinity, not the
+// machine's total), from 1 to MaxConversionsAtOnce.
+int UsableProcessorCores();
+
+// How many conversions a run keeps going at once: one per usable core when
+// the multithreaded box is ticked, otherwise one.
+int ConversionsAtOnce(const OptionSet &options);
+
+// One conversion in progress, for the progress window.
+struct CurrentItem
+{
+    std::filesystem::path SourcePath;
+    std::filesystem::path OutputPath;
+    // The file the converter is writing (it becomes OutputPath on success).
+    std::filesystem::path PartialPath;
+};
+
+struct RunningConversion
+{
+    int index; // the source's place in the list
+    CurrentItem item;
+    std::optional<double> fraction; // how far its converter is, when it can tell
+};
+
+struct BatchReport
+{
+    int converted = 0;
+    int failed = 0;
+    int stopped = 0;
+    QList<ConversionResult> failures;
+    // The converter could not be found: nothing was converted (see ConverterNotFoundMessage()).
+    bool converterMissing = false;
+    // Set when the run ended early on an unexpected error.
+    QString generalError;
+    std::chrono::milliseconds elapsed{0}; // how long the run took
+};
+
+// The failed sources, one a line, each with its reason: for the details area
+// of the end message.
+QString EndReportDetails(const BatchReport &report);
+// The end of a run in a few words: the end text, or the error that ended it
+// early; then how many sources were converted, failed and stopped.
+QString EndSummary(const BatchReport &report);
+QString EndCounts(const BatchReport &report);
+
+// Converts a list of sources, one converter run each, driven by the
+// converters' signals; up to `conversionsAtOnce` run at the same time.
+//
+// Outputs are resolved in list order. A source whose output name (or the
+// new name it could get) or whose own file is in the hands of a running
+// conversion waits, and the sources after it with it, until that conversion
+// has ended; so every output gets exactly the name, and every source the
+// result, that converting one after another would give. In mode 1 a source
+// whose output an earlier source was given is refused: a run never
+// overwrites its own output. Before the first
+// conversion into a folder, the partial files left there by a program that
+// was killed are removed. Started once;
+// reports through signals and ends with finished().
+class BatchRun : public QObject
+{
+    Q_OBJECT
+public:
+    // `options` must outlive the run.
+    BatchRun(const OptionSet &options, std::vector<std::filesystem::path> sources, int conversionsAtOnce = 1,
+             QObject *parent = nullptr);
+    ~BatchRun() override;
+
+    // Before start(): converts each source to the output decided for it
+    // beforehand (`outputs[i]` for the i-th source, from a plan made
+    // elsewhere) instead of resolving one. A decided name is refused where a
+    // run would refuse it and never changed; in the modes that write into the
+    // chosen folder, each output's own folder is made instead of that folder.
+    void useDecidedOutputs(std::vector<std::filesystem::path> outputs);
+    // Returns at once; the work starts from the event loop. Called once.
+    void start();
+    // The stop button: stops the conversion of the source at `index`; the
+    // run goes on. False when that source has no running converter.
+    bool requestStop(int index);
+    // Stops every running conversion and takes no further source; the run
+    // then ends as usual with finished().
+    void cancel();
+
+    // The conversions in progress, in list order.
+    std::vector<RunningConversion> running() const;
+    // How far the whole run is, from 0 to 1, never falling (see RunProgress).
+    double fraction() const { return m_progress.fraction(); }
+    // What is left at the run's pace so far; unknown at first.
+    std::optional<std::chrono::seconds> timeLeft() const;
+
+Q_SIGNALS:
+    // The source's output is resolved and its converter is about to start.
+    void sourceStarted(int index);
+    // The source is done with: converted, failed, refused or stopped.
+    void sourceEnded(int index, const sorvane::ConversionResult &result);
+    // fraction(), timeLeft() or a running conversion's fraction changed; the
+    // fraction is 1 before finished().
+    void progressed();
+    void finished(const sorvane::BatchReport &report);
+
+private:
+    struct RunningJob
+    {
+        int index;
+        std::unique_ptr<ConversionJob> job;
+        std::vector<std::filesystem::path> files; // what it reads and writes, as FileKey()s
+    };
+
+    void begin();
+    void prepareFolders();
+    void launchNext();
+    OutputDecision decideOutput(std::size_t index) const;
+    bool mustWait(std::size_t index) const;
+    void launch(int index, const std::filesystem::path &output);
+    void jobEnded(ConversionJob *job, const ConversionResult &result);
+    void record(int index, const ConversionResult &result);
+    void endOnUnexpectedError();
+    void endWhenIdle();
+
+    const OptionSet &m_options;
+    const std::vector<std::filesystem::path> m_sources;
+    const std::filesystem::path m_sourceRoot; // the deepest folder holding every source
+    std::vector<std::filesystem::path> m_decidedOutputs; // empty: resolved one by one
+    const int m_conversionsAtOnce;
+    QString m_converter;
+    std::size_t m_next = 0;
+    std::vector<RunningJob> m_running; // in list order
+    std::set<std::filesystem::path> m_clearedFolders;
+    std::set<std::filesystem::path> m_givenOutputs; // in mode 1, each FileKey() given to a source
+    BatchReport m_report;
+    RunProgress m_progress;
+    QElapsedTimer m_clock;
+    OutputFolders m_outputFolders;
+    bool m_ended = false;
+};
+
+// Hands the run's results on in list order, as a printer wants them: each
+// once its source and every source before it have ended.
+class ResultsInListOrder
+{
+public:
+    // Takes the result of the source at `index` and returns those now due, in order.
+    std::vector<std::pair<int, ConversionResult>> take(int index, ConversionResult result);
+
+private:
+    int m_nextIndex = 0;
+    std::map<int, ConversionResult> m_waiting;
+};
+
+} // namespace sorvane

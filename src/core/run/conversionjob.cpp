@@ -1,0 +1,237 @@
+#include "run/conversionjob.h"
+
+#include "options/optionset.h"
+#include "paths/pathparts.h"
+#include "paths/pathtext.h"
+#include "run/outputcheck.h"
+#include "run/outputpath.h"
+#include "run/partialfile.h"
+#include "settings/atomicfile.h"
+#include "system/platform.h"
+
+#include <QTemporaryDir>
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PathExtension(const fs::path &path)
+{
+    const QByteArray bytes = PathBytes(path);
+    return std::string(Extension({bytes.constData(), std::size_t(bytes.size())}, NativePathRule));
+}
+
+// The file replacing `existing` gets its permissions, so overwriting never
+// makes a private file readable to others.
+void KeepPermissions(const fs::path &existing, const fs::path &replacement)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(existing, error);
+    if (!error && fs::is_regular_file(status))
+        fs::permissions(replacement, status.permissions(), error);
+}
+
+QString SystemMessage(const std::error_code &error)
+{
+    return QString::fromLocal8Bit(error.message());
+}
+
+} // namespace
+
+ConversionJob::ConversionJob(const OptionSet &options, fs::path source, fs::path output, QString converter,
+                             QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_source(std::move(source))
+    , m_output(std::move(output))
+    , m_partial(PartialPathFor(m_output))
+    , m_converter(std::move(converter))
+    , m_progress(TimeRangeOf(options))
+{
+}
+
+ConversionJob::~ConversionJob()
+{
+    m_process.reset(); // a converter still running ends before its files go
+    if (!m_concluded)
+        removeTemporaries();
+}
+
+void ConversionJob::start()
+{
+    m_started = true;
+    QMetaObject::invokeMethod(this, &ConversionJob::begin, Qt::QueuedConnection);
+}
+
+void ConversionJob::begin()
+{
+    if (m_stoppedEarly) {
+        conclude(ConversionOutcome::Stopped, StoppedReason);
+        return;
+    }
+    std::error_code error;
+    m_sourceTime = fs::last_write_time(m_source, error);
+    if (error || !IsRegularFile(m_source)) {
+        conclude(ConversionOutcome::Failed, SourceMissingReason);
+        return;
+    }
+    try {
+        launch();
+    } catch (const fs::filesystem_error &failure) {
+        conclude(ConversionOutcome::Failed, ConverterNotStartedReason + QStringLiteral(": ") + SystemMessage(failure.code()));
+    }
+}
+
+void ConversionJob::launch()
+{
+    fs::path source = m_source;
+    fs::path partial = m_partial;
+    if (!IsQtRepresentable(source)) {
+        const std::string extension = PathExtension(source);
+        source = stageLink(fs::absolute(source), IsQtRepresentable(extension) ? "source" + extension : "source");
+    }
+    if (!IsQtRepresentable(partial))
+        partial = stageLink(fs::absolute(partial).parent_path(), "output") / partial.filename();
+    source = PlainFilePath(source);
+    partial = PlainFilePath(partial);
+    // A reason names the source and the output, never the hidden file or a link.
+    m_namedFiles = {{QtPath(source), DisplayPath(m_source.filename())}, {QtPath(partial), DisplayPath(m_output.filename())}};
+    m_process = std::make_unique<ConverterProcess>(m_converter, BuildCommandLine(m_options, source, partial));
+    m_process->setSilenceLimit(m_silenceLimit);
+    connect(m_process.get(), &ConverterProcess::reported, this, &ConversionJob::converterReported);
+    connect(m_process.get(), &ConverterProcess::done, this, &ConversionJob::converterEnded);
+    m_claim.emplace(m_partial);
+    m_process->start();
+}
+
+// A link named `name` to `target` in the job's temporary folder.
+fs::path ConversionJob::stageLink(const fs::path &target, const std::string &name)
+{
+    if (!m_staging)
+        m_staging = std::make_unique<QTemporaryDir>();
+    if (!m_staging->isValid())
+        throw fs::filesystem_error("temporary folder", std::make_error_code(std::errc::io_error));
+    const fs::path link = PathFromQt(m_staging->path()) / name;
+    fs::create_symlink(target, link);
+    m_links.push_back(link);
+    return link;
+}
+
+bool ConversionJob::requestStop()
+{
+    if (m_process)
+        return m_process->stop();
+    m_stoppedEarly = m_started && !m_concluded; // started, but before its converter
+    return m_stoppedEarly;
+}
+
+// The converter reports on after it has created its file. Once it tells the
+// source's length, it may stay silent at least that long.
+void ConversionJob::converterReported(const QByteArray &chunk)
+{
+    if (m_claim)
+        m_claim->lockCreatedFile();
+    if (!m_progress.append(chunk))
+        return;
+    if (const std::optional<double> length = m_progress.expectedLength())
+        m_process->setSilenceLimit(std::max(m_silenceLimit, std::chrono::milliseconds(qint64(*length * 1000))));
+    Q_EMIT progressed();
+}
+
+void ConversionJob::converterEnded(const ConverterEnd &end)
+{
+    switch (end.ending) {
+    case ConverterEnding::FailedToStart:
+        conclude(ConversionOutcome::Failed, ConverterNotStartedReason + QStringLiteral(": ") + end.startError);
+        break;
+    case ConverterEnding::TimedOut:
+        conclude(ConversionOutcome::Failed, ConverterSilentReason);
+        break;
+    case ConverterEnding::Stopped:
+        conclude(ConversionOutcome::Stopped, StoppedReason);
+        break;
+    case ConverterEnding::Crashed:
+        conclude(ConversionOutcome::Failed, ConverterCrashedReason);
+        break;
+    case ConverterEnding::ExitCode:
+        conclude(ConversionOutcome::Failed, converterReasonOr(ConverterErrorReason.arg(end.exitCode)));
+        break;
+    case ConverterEnding::Succeeded:
+        conclude(placeOutput());
+        break;
+    }
+}
+
+ConversionResult ConversionJob::placeOutput()
+{
+    if (!IsRegularFile(m_partial))
+        return {m_source, m_output, ConversionOutcome::Failed, NoOutputReason};
+    if (const QString reason = incompleteReason(); !reason.isEmpty())
+        return {m_source, m_output, ConversionOutcome::Failed, reason};
+    std::error_code error;
+    fs::last_write_time(m_partial, m_sourceTime, error); // an undated output is no reason to lose it
+    FlushToDisk(m_partial, error);
+    if (error)
+        return {m_source, m_output, ConversionOutcome::Failed, OutputNotSavedReason + QStringLiteral(": ") + SystemMessage(error)};
+    if (m_options.destinationMode() == 1) {
+        if (IsWriteProtected(QtPath(m_output)))
+            return {m_source, m_output, ConversionOutcome::Failed, OutputWriteProtectedReason};
+        KeepPermissions(m_output, m_partial);
+        fs::rename(m_partial, m_output, error);
+    } else
+        RenameWithoutReplacing(m_partial, m_output, error);
+    if (error == std::errc::file_exists)
+        return {m_source, m_output, ConversionOutcome::Failed, OutputNameTakenReason};
+    if (error)
+        return {m_source, m_output, ConversionOutcome::Failed, OutputNotSavedReason + QStringLiteral(": ") + SystemMessage(error)};
+    // The output is whole on the disk by now; a folder that cannot be flushed
+    // only leaves its new name to the system's next write.
+    FlushToDisk(fs::absolute(m_output, error).parent_path(), error);
+    return {m_source, m_output, ConversionOutcome::Converted, {}};
+}
+
+// Why the converter's output is not whole although it ended well, or empty text.
+QString ConversionJob::incompleteReason() const
+{
+    const ErrorTail &errors = m_process->errors();
+    if (!errors.writeFailure().isEmpty())
+        return ConverterReason({errors.writeFailure()}, m_namedFiles);
+    ConverterAccount account{errors.encodedNothing(), std::nullopt, TimeRangeOf(m_options).has_value()};
+    if (m_progress.written() > 0)
+        account.writtenSeconds = m_progress.written();
+    return IncompleteOutputReason(m_partial, account);
+}
+
+QString ConversionJob::converterReasonOr(const QString &fallback) const
+{
+    const QString reason = ConverterReason(m_process->errors().lines(), m_namedFiles);
+    return reason.isEmpty() ? fallback : reason;
+}
+
+void ConversionJob::conclude(ConversionOutcome outcome, const QString &reason)
+{
+    conclude({m_source, m_output, outcome, reason});
+}
+
+void ConversionJob::conclude(ConversionResult result)
+{
+    if (m_concluded)
+        return;
+    removeTemporaries();
+    m_concluded = true;
+    Q_EMIT finished(result);
+}
+
+void ConversionJob::removeTemporaries()
+{
+    std::error_code ignored;
+    fs::remove(m_partial, ignored); // gone already after a successful rename
+    m_claim.reset();
+    for (const fs::path &link : m_links)
+        fs::remove(link, ignored); // the link itself, never what it points to
+    m_links.clear();
+    m_staging.reset();
+}
+
+} // namespace sorvane

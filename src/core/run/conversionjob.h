@@ -1,0 +1,125 @@
+#pragma once
+
+#include "converter/converter.h"
+#include "converter/converterprocess.h"
+#include "converter/converterprogress.h"
+#include "run/partialfile.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTemporaryDir;
+
+namespace sorvane {
+
+class OptionSet;
+
+enum class ConversionOutcome { Converted, Failed, Stopped };
+
+struct ConversionResult
+{
+    std::filesystem::path source;
+    std::filesystem::path output;
+    ConversionOutcome outcome = ConversionOutcome::Failed;
+    // Why it failed: the converter's informative line (see ConverterReason), or our own words.
+    QString reason;
+};
+
+// Our own words for a failure, when the converter has none.
+inline const QString SourceMissingReason = QStringLiteral("変換元のファイルが見つかりません");
+inline const QString ConverterNotStartedReason = QStringLiteral("変換プログラムを起動できませんでした");
+inline const QString ConverterCrashedReason = QStringLiteral("変換プログラムが異常終了しました");
+inline const QString ConverterErrorReason = QStringLiteral("変換プログラムがエラーで終了しました (終了コード %1)");
+inline const QString NoOutputReason = QStringLiteral("変換プログラムが出力ファイルを作りませんでした");
+inline const QString StoppedReason = QStringLiteral("変換を中止しました");
+inline const QString OutputNotSavedReason = QStringLiteral("出力ファイルを保存できませんでした");
+inline const QString ConverterSilentReason =
+    QStringLiteral("変換プログラムが長い間何も報告しなかったため、終了させました");
+
+// One conversion of one source by one run of the converter.
+//
+// The converter writes to a hidden file beside the output with the output's
+// extension (so it still picks the format from the name). Only a complete,
+// successful conversion is renamed to the output name, dated with the
+// source's modification time first; in destination mode 1 it replaces what
+// lies there, in the other modes it never does. A failed or stopped
+// conversion removes its hidden file and leaves everything else as it was.
+// An output counts as complete only when the converter ended well, said
+// nothing of a failed write, and the file holds audio (IncompleteOutputReason);
+// it is flushed to the disk before it takes its name, and its folder after.
+// Paths that the converter's argument list cannot carry reach it through
+// symbolic links with plain names in a temporary folder. The hidden file is
+// claimed for the conversion (PartialClaim), so that no copy of the program
+// takes it for one left behind. A converter that reports nothing for
+// SilenceLimit (or the source's length, when that is longer) is taken for
+// hung: it is ended, and the conversion fails.
+class ConversionJob : public QObject
+{
+    Q_OBJECT
+public:
+    // How long a converter may go without a word before it is taken for hung.
+    static constexpr std::chrono::minutes SilenceLimit{10};
+
+    // `options` must outlive the job; `converter` is the converter's full path.
+    ConversionJob(const OptionSet &options, std::filesystem::path source, std::filesystem::path output,
+                  QString converter, QObject *parent = nullptr);
+    ~ConversionJob() override;
+
+    const std::filesystem::path &output() const { return m_output; }
+    // The hidden file the converter writes until the output is complete.
+    const std::filesystem::path &partialPath() const { return m_partial; }
+    // How far the converter is, as it says.
+    const ConverterProgress &progress() const { return m_progress; }
+
+    // Captures the source's date and starts the converter. finished() follows
+    // exactly once, from the event loop.
+    void start();
+    // Asks the running converter to end and kills it after
+    // ConverterProcess::StopGracePeriod. False when no converter is running.
+    bool requestStop();
+    // Before start(): a shorter silence limit, for tests of a hung converter.
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
+
+Q_SIGNALS:
+    // The converter told how long the source is or how far it has come.
+    void progressed();
+    void finished(const sorvane::ConversionResult &result);
+
+private:
+    void begin();
+    void launch();
+    std::filesystem::path stageLink(const std::filesystem::path &target, const std::string &name);
+    void converterReported(const QByteArray &chunk);
+    void converterEnded(const ConverterEnd &end);
+    ConversionResult placeOutput();
+    QString incompleteReason() const;
+    QString converterReasonOr(const QString &fallback) const;
+    void conclude(ConversionOutcome outcome, const QString &reason = {});
+    void conclude(ConversionResult result);
+    void removeTemporaries();
+
+    const OptionSet &m_options;
+    const std::filesystem::path m_source;
+    const std::filesystem::path m_output;
+    const std::filesystem::path m_partial;
+    const QString m_converter;
+    std::filesystem::file_time_type m_sourceTime;
+    std::unique_ptr<ConverterProcess> m_process;
+    std::chrono::milliseconds m_silenceLimit = SilenceLimit;
+    ConverterProgress m_progress;
+    std::optional<PartialClaim> m_claim;
+    QList<NamedFile> m_namedFiles; // what the converter was given, for its reasons
+    std::unique_ptr<QTemporaryDir> m_staging;
+    std::vector<std::filesystem::path> m_links;
+    bool m_started = false;
+    bool m_stoppedEarly = false; // asked to stop after start(), before its converter started
+    bool m_concluded = false;
+};
+
+} // namespace sorvane

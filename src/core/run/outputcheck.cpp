@@ -1,0 +1,38 @@
+#include "run/outputcheck.h"
+
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
+
+namespace sorvane {
+
+namespace {
+
+// The length in seconds that the file's headers give, 0 for headers that say
+// there is no audio; nothing for a format whose headers are not read here.
+std::optional<double> HeaderLength(const std::filesystem::path &file)
+{
+    const TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
+    if (ref.isNull())
+        return ref.file() ? std::optional<double>(0) : std::nullopt;
+    const TagLib::AudioProperties *properties = ref.audioProperties();
+    if (!properties || properties->sampleRate() <= 0)
+        return 0;
+    return properties->lengthInMilliseconds() / 1000.0;
+}
+
+} // namespace
+
+QString IncompleteOutputReason(const std::filesystem::path &file, const ConverterAccount &account)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) == 0 && !error)
+        return EmptyOutputReason;
+    const std::optional<double> length = account.encodedNothing ? 0 : HeaderLength(file);
+    if (length && *length <= 0)
+        return account.timeRange ? NoAudioInRangeReason : NoAudioReason;
+    if (length && account.writtenSeconds && *length < *account.writtenSeconds / 2)
+        return ShortOutputReason.arg(*account.writtenSeconds, 0, 'f', 1).arg(*length, 0, 'f', 1);
+    return {};
+}
+
+} // namespace sorvane
