@@ -18,6 +18,9 @@ namespace sorvane {
 // std::errc::file_exists when `to` is taken.
 void RenameWithoutReplacing(const std::filesystem::path &from, const std::filesystem::path &to,
                             std::error_code &error);
+// The same where the file system offers no atomic way: a test, then a
+// rename. Only a name taken in the instant between the two could be replaced.
+void CheckThenRename(const std::filesystem::path &from, const std::filesystem::path &to, std::error_code &error);
 
 // The longest file name, and the longest path, in bytes, that the file
 // system holding the existing `folder` takes.
