@@ -1,5 +1,6 @@
 #include "Progresswindow1.h"
 
+#include "application.h"
 #include "gradbox.h"
 #include "hintstyle.h"
 #include "ovalbutton.h"
@@ -19,7 +20,7 @@ TProgressForm1::TProgressForm1(QWidget *parent)
 {
     HintStyle::install();
     setObjectName(QStringLiteral("ProgressForm1"));
-    setWindowTitle(QStringLiteral("Sorvane! Request"));
+    setWindowTitle(ApplicationTitle);
     setFixedSize(316, 72);
     setFont(UiFont(12));
     setAutoFillBackground(true);
