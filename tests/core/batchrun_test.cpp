@@ -1,5 +1,6 @@
 #include "batchsupport.h"
 #include "converter/converter.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "run/batchrun.h"
@@ -20,11 +21,6 @@ using batchsupport::RunToEnd;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int KeepRow = 0;
-constexpr int FlacRow = 7;
-constexpr int M4aFaacRow = 11; // an encoder this ffmpeg lacks
-constexpr int Mp3Row = 13;
 
 const std::string Prefix(NewNamePrefix);
 
@@ -164,7 +160,7 @@ TEST(BatchRun, FailuresAreReportedWithTheirReasonsAndTheRunGoesOn)
     OptionSet options;
 
     // The source as its own output: refused, untouched.
-    Choose(options, 1, KeepRow);
+    Choose(options, 1, KeepFormatRow);
     BatchRun itself(options, {dir / "a.mp3"});
     RunLog itselfLog(itself);
     BatchReport report = RunToEnd(itself);

@@ -1,6 +1,7 @@
 #include "batchsupport.h"
 #include "converter/capabilities.h"
 #include "converter/converter.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
@@ -37,17 +38,6 @@ void PrintTo(FormatState state, std::ostream *out)
 } // namespace sorvane
 
 namespace {
-
-constexpr int KeepFormatRow = 0;
-constexpr int FlacRow = 7;
-constexpr int GsmRow = 9;
-constexpr int FaacRow = 11;
-constexpr int Mp3Row = 13;
-constexpr int ZorkRow = 31;
-constexpr int AacRow = 35;
-constexpr int VorbisRow = 36;
-constexpr int OpusRow = 37;
-constexpr int AlacRow = 38;
 
 // Waits until no followed row is pending.
 void Settle(FormatCapabilities &capabilities)
@@ -109,7 +99,7 @@ TEST_F(CapabilitiesTest, RealConverterWithEveryOptionKept)
         for (int row : {KeepFormatRow, FlacRow, GsmRow, Mp3Row, AacRow, VorbisRow, OpusRow, AlacRow})
             EXPECT_EQ(capabilities.verdict(row).state, FormatState::Available) << "row " << row;
         const std::map<int, QString> refused{
-            {FaacRow, "Unknown encoder 'libfaac'"},
+            {M4aFaacRow, "Unknown encoder 'libfaac'"},
             {ZorkRow, "Unknown encoder 'pcm_zork'"},
             {1, "Unable to find a suitable output format for '*.4xm'"},
             {14, "The encoder 'vorbis' is experimental but experimental codecs are not enabled, "
@@ -210,7 +200,7 @@ TEST_F(CapabilitiesTest, CacheServesASecondStartUntilTheConverterChanges)
         for (int row = 0; row < options.C3_01.rowCount(); ++row)
             first.push_back(capabilities.verdict(row));
         EXPECT_EQ(first[Mp3Row].state, FormatState::Available);
-        EXPECT_EQ(first[FaacRow].reason, "Unknown encoder 'libfaac'");
+        EXPECT_EQ(first[M4aFaacRow].reason, "Unknown encoder 'libfaac'");
     }
     const qsizetype callsOfTheFirstStart = calls();
     EXPECT_EQ(callsOfTheFirstStart, options.C3_01.rowCount() + 2);

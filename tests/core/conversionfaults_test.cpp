@@ -2,6 +2,7 @@
 // `ffmpeg` that stays first on PATH for the rest of this process.
 #include "batchsupport.h"
 #include "converter/converter.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
@@ -22,8 +23,6 @@ using batchsupport::RunToEnd;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int Mp3Row = 13;
 
 // Mode 1 over an existing output, so every case shows that file survives.
 struct Fixture

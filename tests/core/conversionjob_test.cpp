@@ -1,5 +1,6 @@
 #include "batchsupport.h"
 #include "converter/converter.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "run/conversionjob.h"
@@ -19,11 +20,6 @@ using batchsupport::RunToEnd;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int FlacRow = 7;
-constexpr int M4aFaacRow = 11; // an encoder this ffmpeg lacks
-constexpr int Mp3Row = 13;
-constexpr int AacRow = 35;
 
 std::unique_ptr<ConversionJob> MakeJob(const OptionSet &options, const fs::path &source, const fs::path &output)
 {

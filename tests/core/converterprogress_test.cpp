@@ -7,6 +7,7 @@
 #include "converter/commandline.h"
 #include "converter/converter.h"
 #include "converter/converterprogress.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "run/conversionjob.h"
 #include "testsupport.h"
@@ -22,8 +23,6 @@ using batchsupport::Folder;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int Mp3Row = 13;
 
 // The standard error of one real conversion with the program's own argument list.
 QByteArray ConverterStandardError(const OptionSet &options, const fs::path &source, const fs::path &output)

@@ -2,6 +2,7 @@
 // the deepest folder that holds the whole list.
 
 #include "batchsupport.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "run/batchrun.h"
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Mp3Row = 13;
 const std::string Prefix(NewNamePrefix);
 
 void ChooseFolderTree(OptionSet &options, const fs::path &destination)

@@ -3,6 +3,7 @@
 // beside a portable copy of the program). Nothing crashes or hangs, what can
 // be read is used, the files and the sources stay as they were.
 #include "batchsupport.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "options/presets.h"
 #include "paths/pathtext.h"
@@ -24,7 +25,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Mp3Row = 13;
 const std::string Mine = "Mine,MP3,2,LIBMP3LAME,44100Hz,128kbps";
 
 std::string RandomBytes(qsizetype size, quint32 seed)

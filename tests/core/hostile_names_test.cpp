@@ -3,6 +3,7 @@
 // byte of every name reaches the converter and the output, and no source
 // changes.
 #include "batchsupport.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
@@ -22,8 +23,6 @@ using batchsupport::Folder;
 using sorvane::PathBytes;
 
 namespace {
-
-constexpr int FlacRow = 7;
 
 const std::vector<std::string> Names{
     "with  spaces ",

@@ -1,5 +1,6 @@
 #include "batchsupport.h"
 #include "failure.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "run/outputpath.h"
@@ -114,8 +115,6 @@ void Choose(OptionSet &options, int mode, int format, const fs::path &folder = {
     options.C1_03 = folder;
 }
 
-constexpr int Mp3Row = 13;
-constexpr int KeepRow = 0;
 
 TEST(ResolveOutputPath, ReadsTheOptionsAndTheFileSystem)
 {
@@ -141,12 +140,12 @@ TEST(DecideOutput, RefusesTheSourceItselfAndATakenNewName)
     testsupport::WriteBytes(dir / "a.mp3", "x");
     OptionSet options;
 
-    Choose(options, 1, KeepRow);
+    Choose(options, 1, KeepFormatRow);
     OutputDecision decision = DecideOutput(options, dir / "a.mp3", {}, IsRegularFile);
     EXPECT_EQ(decision.output, dir / "a.mp3");
     EXPECT_EQ(decision.refusal, OutputIsSourceReason);
 
-    Choose(options, 0, KeepRow);
+    Choose(options, 0, KeepFormatRow);
     decision = DecideOutput(options, dir / "a.mp3", {}, IsRegularFile);
     EXPECT_EQ(decision.output, dir / (Prefix + "a.mp3"));
     EXPECT_TRUE(decision.refusal.isEmpty());
@@ -156,7 +155,7 @@ TEST(DecideOutput, RefusesTheSourceItselfAndATakenNewName)
     EXPECT_EQ(decision.output, dir / (Prefix + "a.mp3"));
     EXPECT_EQ(decision.refusal, OutputNameTakenReason);
 
-    Choose(options, 2, KeepRow, dir.path()); // the chosen folder is the source's own
+    Choose(options, 2, KeepFormatRow, dir.path()); // the chosen folder is the source's own
     EXPECT_EQ(DecideOutput(options, dir / "a.mp3", {}, IsRegularFile).refusal, OutputNameTakenReason);
 }
 
@@ -242,7 +241,7 @@ TEST(DecideOutput, NamesHeldByOtherThingsAndOutputsThatCannotBeMade)
     EXPECT_EQ(DecideOutput(options, dir / (longStem + ".w"), {}, IsTakenName).refusal, OutputNameTooLongReason);
     EXPECT_TRUE(DecideOutput(options, dir / (longStem.substr(1) + ".w"), {}, IsTakenName).refusal.isEmpty());
     // The output's name fits, the hidden file the converter writes first would not.
-    Choose(options, 2, KeepRow, dir / "out");
+    Choose(options, 2, KeepFormatRow, dir / "out");
     EXPECT_EQ(DecideOutput(options, dir / ("a." + std::string(240, 'e')), {}, IsTakenName).refusal, OutputNameTooLongReason);
 }
 

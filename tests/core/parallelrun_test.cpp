@@ -2,6 +2,7 @@
 // after another, faults that stay with their own source, and stops that
 // reach exactly the conversions they are meant for.
 #include "batchsupport.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Mp3Row = 13;
 const std::string Prefix(NewNamePrefix);
 
 fs::file_time_type Day(int day)

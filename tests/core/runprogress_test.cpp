@@ -4,6 +4,7 @@
 
 #include "batchsupport.h"
 #include "converter/converterprogress.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "run/batchrun.h"
 #include "run/runprogress.h"
@@ -17,8 +18,6 @@ using batchsupport::Folder;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int Mp3Row = 13;
 
 // "HH:MM:SS.ss"
 QByteArray Clock(double seconds)
