@@ -49,7 +49,7 @@ TEST(BuildCommandLine, NoChosenRowCountsAsRowZero)
     const OptionSet options; // the state of a first start
     const CommandLine line = BuildCommandLine(options, P("/m/a.wav"), P("/m/b.wav"));
     EXPECT_EQ(line.text(), "ffmpeg -i \"/m/a.wav\" -flags bitexact -vn -acodec copy \"/m/b.wav\"");
-    EXPECT_EQ(options.destinationMode(), 0);
+    EXPECT_EQ(options.destinationMode(), DestinationMode::Beside);
 }
 
 // A blank format list would copy each source beside itself, so a run waits

@@ -28,7 +28,7 @@ const std::string Prefix(NewNamePrefix);
 
 void ChooseFolderTree(OptionSet &options, const fs::path &destination)
 {
-    options.C1_02.setItemIndex(FolderTreeMode);
+    options.C1_02.setItemIndex(int(DestinationMode::IntoFolderTree));
     options.C3_01.setItemIndex(Mp3Row);
     options.C1_03 = destination;
 }

@@ -64,7 +64,7 @@ TEST_P(ResolveOutputPathTable, Resolves)
 {
     const ResolveCase &c = GetParam();
     const auto isFile = [&](std::string_view path) { return c.files.contains(std::string(path)); };
-    EXPECT_EQ(ResolveOutputPath(c.source, c.mode, c.folder, c.extension, c.rule, isFile), c.expected);
+    EXPECT_EQ(ResolveOutputPath(c.source, DestinationMode(c.mode), c.folder, c.extension, c.rule, isFile), c.expected);
 }
 
 const std::string WinPrefixed = R"(C:\m\)" + Prefix;
@@ -269,7 +269,7 @@ TEST(PrepareDestinationFolder, MakesTheFolderOnlyInFolderModes)
 {
     batchsupport::Folder dir;
     OptionSet options;
-    for (const int mode : {2, FolderTreeMode}) {
+    for (const int mode : {int(DestinationMode::IntoFolder), int(DestinationMode::IntoFolderTree)}) {
         SCOPED_TRACE(mode);
         const fs::path folder = dir / std::to_string(mode) / "deeper";
         Choose(options, mode, Mp3Row, folder);

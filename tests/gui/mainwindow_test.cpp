@@ -524,7 +524,7 @@ TEST_F(MainWindowTest, GrabForLooking)
 {
     window.options().C3_01.setItemIndex(13);
     window.options().C3_04.setItemIndex(2);
-    window.options().C1_02.setItemIndex(FolderTreeMode);
+    window.options().C1_02.setItemIndex(int(DestinationMode::IntoFolderTree));
     window.options().C1_03 = "/home/user/音楽/変換済み";
     window.options().C4_01[4] = 45;
     window.show();

@@ -89,7 +89,7 @@ CommandLine BuildCommandLine(const OptionSet &options, const std::filesystem::pa
     line.add(ConverterName().toUtf8() + ' ', {});
     const QByteArray sourceBytes = PathBytes(source);
     line.add("-i \"" + sourceBytes + '"', {"-i", sourceBytes});
-    if (options.destinationMode() == 1)
+    if (options.destinationMode() == DestinationMode::BesideOverwriting)
         line.add(" -y", {"-y"});
     if (options.C4_C1)
         line.add(" -threads 2", {"-threads", "2"});

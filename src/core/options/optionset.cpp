@@ -30,14 +30,19 @@ OptionSet::OptionSet()
     Catalogue::FillVolumes(C3_05);
 }
 
-int OptionSet::destinationMode() const
+DestinationMode OptionSet::destinationMode() const
 {
-    return EffectiveRow(C1_02);
+    return DestinationModeOfRow(C1_02.itemIndex());
 }
 
-bool IntoChosenFolder(int destinationMode)
+DestinationMode DestinationModeOfRow(int row)
 {
-    return destinationMode == 2 || destinationMode == FolderTreeMode;
+    return row < 0 ? DestinationMode::Beside : DestinationMode(row);
+}
+
+bool IntoChosenFolder(DestinationMode mode)
+{
+    return mode == DestinationMode::IntoFolder || mode == DestinationMode::IntoFolderTree;
 }
 
 void CopyChoices(const OptionSet &from, OptionSet &to)

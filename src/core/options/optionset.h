@@ -10,6 +10,15 @@
 
 namespace sorvane {
 
+// Where a run puts its outputs: the rows of the destination list C1_02, in order.
+enum class DestinationMode {
+    Beside,            // beside the source, a new name when the name is taken
+    BesideOverwriting, // beside the source, replacing what lies there
+    IntoFolder,        // into the chosen folder C1_03, a new name when the name is taken
+    IntoFolderTree,    // into C1_03, each source below the folders that lie between
+                       // it and the deepest folder holding the whole list
+};
+
 // Every value the main window's option controls hold, under the controls'
 // names (which are also the settings file's keys). The window shows it; the
 // headless front end fills it from the settings file; the run reads it.
@@ -38,17 +47,16 @@ public:
     bool C4_C5 = false;               // time range on (CheckBox5)
     std::array<int, RangeFieldCount> C4_01{}; // range start h m s, range length h m s
 
-    // The destination mode a run uses: a list without a chosen row counts as mode 0.
-    int destinationMode() const;
+    // The destination mode a run uses (see DestinationModeOfRow).
+    DestinationMode destinationMode() const;
 };
 
-// Destination mode 3: into the chosen folder, each source below the folders
-// that lie between it and the deepest folder holding the whole list.
-inline constexpr int FolderTreeMode = 3;
+// The mode of a row of the destination list C1_02; no row (-1) counts as
+// Beside.
+DestinationMode DestinationModeOfRow(int row);
 
-// Whether a destination mode puts the outputs into the chosen folder C1_03
-// (modes 2 and 3).
-bool IntoChosenFolder(int destinationMode);
+// Whether a destination mode puts the outputs into the chosen folder C1_03.
+bool IntoChosenFolder(DestinationMode mode);
 
 // Copies every value the settings file keeps (the chosen rows, not the rows)
 // from one set to another.

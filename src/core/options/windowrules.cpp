@@ -7,7 +7,7 @@ namespace sorvane {
 
 bool DestinationFolderEnabled(int destinationModeIndex)
 {
-    return IntoChosenFolder(destinationModeIndex);
+    return IntoChosenFolder(DestinationModeOfRow(destinationModeIndex));
 }
 
 quint32 ListCueColour(int itemIndex)

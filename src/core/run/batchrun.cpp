@@ -147,7 +147,7 @@ void BatchRun::launchNext()
         const int index = int(m_next++);
         const OutputDecision decision = decideOutput(index);
         QString refusal = decision.refusal;
-        if (refusal.isEmpty() && m_options.destinationMode() == 1
+        if (refusal.isEmpty() && m_options.destinationMode() == DestinationMode::BesideOverwriting
             && !m_givenOutputs.insert(FileKey(decision.output)).second)
             refusal = OutputOfEarlierSourceReason;
         if (refusal.isEmpty())

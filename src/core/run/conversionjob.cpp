@@ -174,7 +174,7 @@ ConversionResult ConversionJob::placeOutput()
     FlushToDisk(m_partial, error);
     if (error)
         return {m_source, m_output, ConversionOutcome::Failed, OutputNotSavedReason + QStringLiteral(": ") + SystemMessage(error)};
-    if (m_options.destinationMode() == 1) {
+    if (m_options.destinationMode() == DestinationMode::BesideOverwriting) {
         if (IsWriteProtected(QtPath(m_output)))
             return {m_source, m_output, ConversionOutcome::Failed, OutputWriteProtectedReason};
         KeepPermissions(m_output, m_partial);

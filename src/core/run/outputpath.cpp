@@ -120,9 +120,9 @@ QString OutputChecks::refusalOf(const fs::path &source, std::string_view output,
     // Only a name that is taken can be the source under another name (a link).
     if (m_keys.same(output, PathByteString(source)) || (taken && fs::equivalent(NativePath(output), source, error)))
         return OutputIsSourceReason;
-    if (m_options.destinationMode() != 1 && taken)
+    if (m_options.destinationMode() != DestinationMode::BesideOverwriting && taken)
         return OutputNameTakenReason;
-    if (m_options.destinationMode() == 1 && IsWriteProtected(QtPath(NativePath(output))))
+    if (m_options.destinationMode() == DestinationMode::BesideOverwriting && IsWriteProtected(QtPath(NativePath(output))))
         return OutputWriteProtectedReason;
     return cannotMakeReason(output);
 }
@@ -199,7 +199,7 @@ fs::path SubfolderBelow(const fs::path &root, const fs::path &source)
 // The folder the output goes into in modes 2 and 3.
 fs::path ChosenFolderFor(const OptionSet &options, const fs::path &source, const fs::path &sourceRoot)
 {
-    if (options.destinationMode() != FolderTreeMode)
+    if (options.destinationMode() != DestinationMode::IntoFolderTree)
         return options.C1_03;
     const fs::path subfolder = SubfolderBelow(sourceRoot, source);
     return subfolder.empty() ? options.C1_03 : options.C1_03 / subfolder;
@@ -238,7 +238,7 @@ OutputDecision OutputChecks::decide(const fs::path &source, const fs::path &sour
 
 } // namespace
 
-std::string ResolveOutputPath(std::string_view source, int mode, std::string_view folderText,
+std::string ResolveOutputPath(std::string_view source, DestinationMode mode, std::string_view folderText,
                               const std::optional<std::string> &extension, PathRule rule,
                               const std::function<bool(std::string_view)> &isFile)
 {
@@ -253,7 +253,7 @@ std::string ResolveOutputPath(std::string_view source, int mode, std::string_vie
         output = FolderPart(source, rule);
     }
     output += outputName;
-    if (mode != 1 && isFile(output))
+    if (mode != DestinationMode::BesideOverwriting && isFile(output))
         return WithNewNamePrefix(output, rule);
     return output;
 }
@@ -336,7 +336,7 @@ std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, co
                                                     const std::filesystem::path &sourceRoot)
 {
     std::vector<fs::path> names{ResolveOutputPath(options, source, sourceRoot, [](const fs::path &) { return false; })};
-    if (options.destinationMode() != 1)
+    if (options.destinationMode() != DestinationMode::BesideOverwriting)
         names.push_back(ResolveOutputPath(options, source, sourceRoot, [](const fs::path &) { return true; }));
     return names;
 }
@@ -353,7 +353,7 @@ void PrepareDestinationFolder(const OptionSet &options)
 
 QString OutputFolders::make(const OptionSet &options, const std::filesystem::path &output)
 {
-    if (options.destinationMode() != FolderTreeMode)
+    if (options.destinationMode() != DestinationMode::IntoFolderTree)
         return {};
     std::vector<fs::path> missing; // deepest first
     std::error_code error;
@@ -380,7 +380,7 @@ void OutputFolders::removeEmpty()
 
 void PrepareOutputFolder(const OptionSet &options, const std::filesystem::path &output)
 {
-    if (options.destinationMode() != 2)
+    if (options.destinationMode() != DestinationMode::IntoFolder)
         return;
     std::error_code ignored;
     std::filesystem::create_directories(output.parent_path(), ignored);
@@ -401,7 +401,8 @@ OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::pat
 void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each)
 {
     // Only the folder-keeping mode reads the sources' common folder.
-    const fs::path sourceRoot = options.destinationMode() == FolderTreeMode ? CommonSourceFolder(sources) : fs::path();
+    const fs::path sourceRoot
+        = options.destinationMode() == DestinationMode::IntoFolderTree ? CommonSourceFolder(sources) : fs::path();
     OutputChecks checks(options);
     std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
     planned.reserve(sources.size());

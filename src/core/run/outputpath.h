@@ -18,6 +18,7 @@
 namespace sorvane {
 
 class OptionSet;
+enum class DestinationMode;
 
 // Put in front of an output name that is taken: "変換 ～ " in UTF-8.
 inline constexpr std::string_view NewNamePrefix = "\xE5\xA4\x89\xE6\x8F\x9B \xEF\xBD\x9E ";
@@ -40,15 +41,14 @@ inline const QString OutputOfEarlierSourceReason =
 inline constexpr std::string_view PartialNamePrefix = ".sorvane-";
 inline constexpr std::size_t PartialRandomLength = 10;
 
-// Where one source's output goes, on path bytes under `rule`. `mode` is the
-// destination mode (0 beside the source with a new name when taken, 1 beside
-// the source overwriting, 2 and 3 into `folderText` with a new name when
-// taken; in mode 3 `folderText` is the source's own folder below the chosen
-// one); `extension` replaces the source's own, std::nullopt keeps the source's.
+// Where one source's output goes, on path bytes under `rule`, in destination
+// `mode` (in the modes into the chosen folder `folderText` is that folder, in
+// IntoFolderTree the source's own folder below it); `extension` replaces the
+// source's own, std::nullopt keeps the source's.
 // `isFile` says whether a regular file lies at a path;
 // a folder of the output's name does not count. The new-name prefix is put
 // on once, whether or not the prefixed name is free.
-std::string ResolveOutputPath(std::string_view source, int mode, std::string_view folderText,
+std::string ResolveOutputPath(std::string_view source, DestinationMode mode, std::string_view folderText,
                               const std::optional<std::string> &extension, PathRule rule,
                               const std::function<bool(std::string_view)> &isFile);
 
