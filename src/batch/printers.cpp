@@ -3,7 +3,7 @@
 #include "converter/commandline.h"
 #include "paths/pathtext.h"
 #include "run/conversionjob.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

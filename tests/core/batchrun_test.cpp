@@ -4,7 +4,9 @@
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "run/batchrun.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
+#include "run/outputnames.h"
+#include "run/plan.h"
 #include "testsupport.h"
 
 

@@ -5,7 +5,8 @@
 #include "batchsupport.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
+#include "run/outputnames.h"
 #include "testsupport.h"
 
 #include <QJsonArray>

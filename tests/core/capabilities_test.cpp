@@ -1,5 +1,6 @@
 #include "batchsupport.h"
 #include "converter/capabilities.h"
+#include "converter/commandline.h"
 #include "converter/converter.h"
 #include "formatrows.h"
 #include "options/optionset.h"

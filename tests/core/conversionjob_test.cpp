@@ -2,10 +2,12 @@
 #include "converter/converter.h"
 #include "formatrows.h"
 #include "options/optionset.h"
+#include "paths/filekeys.h"
 #include "paths/pathtext.h"
 #include "run/conversionjob.h"
 #include "run/outputcheck.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
+#include "run/outputnames.h"
 #include "testsupport.h"
 
 #include <QProcess>

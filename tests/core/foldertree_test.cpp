@@ -6,7 +6,9 @@
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "run/batchrun.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
+#include "run/outputnames.h"
+#include "run/plan.h"
 #include "sources/sourceintake.h"
 #include "testsupport.h"
 

@@ -8,7 +8,7 @@
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
 #include "run/batchrun.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
 #include "sources/sourceintake.h"
 #include "testsupport.h"
 

@@ -7,7 +7,7 @@
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
 #include "run/batchrun.h"
-#include "run/outputpath.h"
+#include "run/outputnames.h"
 #include "testsupport.h"
 
 #include <QTest>

@@ -2,10 +2,11 @@
 
 #include "converter/commandline.h"
 #include "converter/converterprocess.h"
+#include "paths/filekeys.h"
 #include "paths/pathtext.h"
 #include "run/batchrun.h"
 #include "run/conversionjob.h"
-#include "run/outputpath.h"
+#include "run/outputnames.h"
 #include "settings/atomicfile.h"
 #include "system/platform.h"
 

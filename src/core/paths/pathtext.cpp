@@ -26,6 +26,11 @@ std::filesystem::path PathFromByteString(std::string &&bytes)
 #endif
 }
 
+std::filesystem::path PathFromByteView(std::string_view bytes)
+{
+    return PathFromByteString(std::string(bytes));
+}
+
 #ifdef _WIN32
 std::string PathByteString(const std::filesystem::path &path)
 {

@@ -18,6 +18,7 @@ std::filesystem::path PathFromBytes(const QByteArray &bytes);
 // The same from bytes in a std::string, taken over where the system names
 // files in bytes.
 std::filesystem::path PathFromByteString(std::string &&bytes);
+std::filesystem::path PathFromByteView(std::string_view bytes);
 // PathBytes() as a std::string, without a copy where the system names files in bytes.
 #ifdef _WIN32
 std::string PathByteString(const std::filesystem::path &path);

@@ -2,8 +2,11 @@
 
 #include "converter/converter.h"
 #include "options/optionset.h"
+#include "paths/filekeys.h"
 #include "paths/pathtext.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
+#include "run/outputfolders.h"
+#include "run/outputnames.h"
 #include "run/partialfile.h"
 
 #include <QThread>

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "paths/filekeys.h"
 #include "run/conversionjob.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
+#include "run/outputfolders.h"
 #include "run/runprogress.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,12 @@
 #include "run/conversionjob.h"
 
+#include "converter/commandline.h"
 #include "options/optionset.h"
+#include "paths/filekeys.h"
 #include "paths/pathparts.h"
 #include "paths/pathtext.h"
 #include "run/outputcheck.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
 #include "run/partialfile.h"
 #include "settings/atomicfile.h"
 #include "system/platform.h"

@@ -2,7 +2,6 @@
 
 #include "paths/pathparts.h"
 #include "paths/pathtext.h"
-#include "run/outputpath.h"
 
 #include <QRandomGenerator>
 

@@ -2,9 +2,16 @@
 
 #include "system/platform.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <string_view>
 
 namespace sorvane {
+
+// The converter writes to a hidden name beside the output until it is done:
+// PartialNamePrefix, PartialRandomLength letters and digits, the output's extension.
+inline constexpr std::string_view PartialNamePrefix = ".sorvane-";
+inline constexpr std::size_t PartialRandomLength = 10;
 
 // The hidden files converters write until their output is complete (see
 // PartialNamePrefix), and how every copy of the program tells a live one

@@ -2,8 +2,12 @@
 #include "failure.h"
 #include "formatrows.h"
 #include "options/optionset.h"
+#include "paths/filekeys.h"
 #include "paths/pathtext.h"
-#include "run/outputpath.h"
+#include "run/outputchecks.h"
+#include "run/outputfolders.h"
+#include "run/outputnames.h"
+#include "run/plan.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "paths/filekeys.h"
+#include "paths/folderlookup.h"
+#include "paths/pathtext.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace sorvane {
+
+class OptionSet;
+
+// Why a source is not converted at all.
+inline const QString OutputIsSourceReason =
+    QStringLiteral("出力先が変換元のファイルそのものになるため、変換しませんでした");
+inline const QString OutputNameTakenReason = QStringLiteral("出力先の名前が既に使われています");
+inline const QString OutputWriteProtectedReason = QStringLiteral("上書きする出力先のファイルが書き込み禁止になっています");
+inline const QString OutputIsFolderReason = QStringLiteral("出力先の名前のフォルダがあるため保存できません");
+inline const QString OutputFolderBlockedReason =
+    QStringLiteral("出力先のフォルダの途中にフォルダでないものがあるため保存できません");
+inline const QString OutputNameTooLongReason = QStringLiteral("出力先の名前が長すぎます");
+inline const QString OutputFolderNotMadeReason = QStringLiteral("出力先のフォルダを作れませんでした");
+inline const QString OutputOfEarlierSourceReason =
+    QStringLiteral("同じ出力先に変換する変換元が先にあるため、変換しませんでした");
+
+// Where a source goes, or why it is not converted (refusal not empty).
+struct OutputDecision
+{
+    std::filesystem::path output;
+    QString refusal;
+};
+
+// Decides outputs under one set of options, on the paths' bytes. What the
+// refusals read from the file system is looked up once per folder: for one
+// decision, or for a whole plan, during which nothing is made.
+class OutputChecks
+{
+public:
+    explicit OutputChecks(const OptionSet &options);
+
+    // Resolves the output and the refusal of one source; a name asked about
+    // twice in a row (resolved, then refused) is looked up once.
+    OutputDecision decide(const std::filesystem::path &source, const std::filesystem::path &sourceRoot, const NameTest &isTaken);
+    QString refusalOf(const std::filesystem::path &source, std::string_view output, const NameTest &isTaken);
+    FileKeys &keys() { return m_keys; }
+    // IsTakenName() from the status below.
+    bool isTakenName(std::string_view path) { return IsTakenByStatus(path, linkStatus(path), m_lookup); }
+
+private:
+    // The nearest existing folder on the way to an output's folder.
+    struct Folder
+    {
+        bool usable = false; // a folder, not something else in the way
+        std::size_t maxNameBytes = 0;
+        std::size_t maxPathBytes = 0;
+    };
+    // What is known about the folder `output` goes into.
+    const Folder &folder(std::string_view output);
+    QString cannotMakeReason(std::string_view output);
+    // The path's own status, looked up once when asked about twice in a row.
+    std::filesystem::file_status linkStatus(std::string_view path);
+
+    const OptionSet &m_options;
+    const std::optional<std::string> m_extension;
+    FileKeys m_keys;
+    FolderLookup m_lookup;
+    std::string m_lastPath;
+    std::filesystem::file_status m_lastStatus;
+    std::string m_lastAsked; // the name the decision in progress last asked about, and the answer
+    bool m_lastTaken = false;
+    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> m_folders; // by the spelling of the folder
+};
+
+// Why `output`, decided for `source` beforehand (by a plan made elsewhere),
+// cannot be used, or empty text: the refusals of DecideOutput, where in the
+// modes that never overwrite a taken name is refused instead of renamed.
+QString RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
+                  const FileTest &isTaken);
+
+// Resolves the output with `isTaken` and refuses a source that would be its
+// own output, in modes 0, 2 and 3 one whose prefixed name is taken as well, in
+// mode 1 one whose output is a file the user has write-protected, and one
+// whose output cannot be made at all: a folder of that name, something
+// other than a folder on the way to it, a name too long for the file system.
+OutputDecision DecideOutput(const OptionSet &options, const std::filesystem::path &source,
+                            const std::filesystem::path &sourceRoot, const FileTest &isTaken);
+
+} // namespace sorvane

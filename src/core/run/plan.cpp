@@ -1,0 +1,43 @@
+#include "run/plan.h"
+
+#include "options/optionset.h"
+#include "run/outputnames.h"
+
+#include <unordered_set>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each)
+{
+    // Only the folder-keeping mode reads the sources' common folder.
+    const fs::path sourceRoot
+        = options.destinationMode() == DestinationMode::IntoFolderTree ? CommonSourceFolder(sources) : fs::path();
+    OutputChecks checks(options);
+    std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
+    planned.reserve(sources.size());
+    const NameTest isTaken = [&](std::string_view path) {
+        return planned.contains(checks.keys().of(path)) || checks.isTakenName(path);
+    };
+    for (const fs::path &source : sources) {
+        OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
+        // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
+        if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second)
+            decision.refusal = OutputOfEarlierSourceReason;
+        if (!each(source, decision))
+            return;
+    }
+}
+
+std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources)
+{
+    std::vector<PlannedConversion> plan;
+    PlanBatch(options, sources, [&](const fs::path &source, const OutputDecision &decision) {
+        plan.push_back({source, decision.output, decision.refusal, BuildCommandLine(options, source, decision.output)});
+        return true;
+    });
+    return plan;
+}
+
+} // namespace sorvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "converter/commandline.h"
+#include "run/outputchecks.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace sorvane {
+
+class OptionSet;
+
+struct PlannedConversion
+{
+    std::filesystem::path source;
+    std::filesystem::path output;
+    QString refusal;
+    CommandLine commandLine;
+};
+
+// What a run would do with `sources` in order if every conversion succeeded:
+// an output planned for an earlier source counts as taken, whatever the
+// spelling of the two sources' paths; in mode 1, which replaces a taken name,
+// such a source is refused instead (a run never overwrites its own output).
+// Hands each source's decision to `each` in list order as soon as it is made,
+// so a long list is never held twice; the plan stops where `each` returns false.
+using PlannedOutput = std::function<bool(const std::filesystem::path &source, const OutputDecision &decision)>;
+void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each);
+// The same, collected with each source's command line.
+std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources);
+
+} // namespace sorvane
