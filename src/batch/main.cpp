@@ -324,7 +324,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
                                                  : RecordFormat::Lines,
                                 output);
     const int conversionsAtOnce = !arguments.jobs ? ConversionsAtOnce(options)
-        : *arguments.jobs == 0                    ? UsableProcessorCores()
+        : *arguments.jobs == 0                    ? std::min(UsableProcessorCores(), MaxConversionsAtOnce)
                                                   : *arguments.jobs;
     if (writes) {
         const std::optional<bool> writable = ChosenFormatWritable(options);

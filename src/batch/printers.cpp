@@ -43,14 +43,16 @@ void AddByteList(QJsonObject &object, const QString &key, const QList<QByteArray
 
 // status, source, and the output or the reason (both when a failed source had an output name).
 QJsonObject JsonRecord(const char *status, const std::filesystem::path &source, const std::filesystem::path &output,
-                       const QString &reason)
+                       FailureKind kind, const QString &reason)
 {
     QJsonObject object{{QStringLiteral("status"), QLatin1String(status)}};
     AddBytes(object, QStringLiteral("source"), PathBytes(source));
     if (!output.empty())
         AddBytes(object, QStringLiteral("output"), PathBytes(output));
-    if (!reason.isEmpty())
+    if (kind != FailureKind::None) {
+        object.insert(QStringLiteral("code"), FailureCode(kind));
         object.insert(QStringLiteral("reason"), reason);
+    }
     return object;
 }
 
@@ -127,7 +129,7 @@ void RecordPrinter::result(const ConversionResult &result) const
 {
     const bool converted = result.outcome == ConversionOutcome::Converted;
     if (m_format == RecordFormat::Json)
-        json(JsonRecord(converted ? "OK" : "FAILED", result.source, result.output, result.reason));
+        json(JsonRecord(converted ? "OK" : "FAILED", result.source, result.output, result.kind, result.reason));
     else if (converted)
         record({"OK", PathBytes(result.source), PathBytes(result.output)});
     else
@@ -139,7 +141,7 @@ void RecordPrinter::plan(const std::filesystem::path &source, const OutputDecisi
 {
     const bool refused = !decision.refusal.isEmpty();
     if (m_format == RecordFormat::Json)
-        json(JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusal));
+        json(JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusalKind, decision.refusal));
     else if (refused)
         record({"REFUSED", PathBytes(source), decision.refusal.toUtf8()});
     else
@@ -152,7 +154,8 @@ bool RecordPrinter::dryRun(const OptionSet &options, const std::filesystem::path
     const bool refused = !decision.refusal.isEmpty();
     const char end = m_format == RecordFormat::Null ? '\0' : '\n';
     if (m_format == RecordFormat::Json) {
-        QJsonObject object = JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusal);
+        QJsonObject object
+            = JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusalKind, decision.refusal);
         if (!refused)
             AddByteList(object, QStringLiteral("command"), ConverterArgv(options, source, decision.output));
         json(object);

@@ -402,6 +402,35 @@ TEST_F(BatchScripting, DryRunCommandsRunAsTheyAre)
     expectConverted();
 }
 
+// A script tells failures apart by the JSON record's "code", which stays
+// whatever words the reason has; a record that converted or is planned has none.
+TEST_F(BatchScripting, JsonRecordsNameEachFailureByAStableCode)
+{
+    Folder root;
+    place(root / "a.wav");
+    WriteFile(root / "b.wav", "no sound in here");
+    place(root / "c.wav");
+    WriteFile(root / "c.flac", "taken");
+    const auto codes = [](const QByteArray &output) {
+        std::map<std::string, QString> bySource;
+        for (const QJsonObject &object : JsonLines(output))
+            bySource[fs::path(object.value(QStringLiteral("source")).toString().toStdString()).filename()]
+                = object.value(QStringLiteral("code")).toString(QStringLiteral("(none)"));
+        return bySource;
+    };
+    const ChildResult overwriting = RunChild(BatchPath(), Batch({"--plan", "--json", "--set", "C1_02=1", root.path().native()}));
+    EXPECT_EQ(codes(overwriting.standardOutput), (std::map<std::string, QString>{
+        {"a.wav", "(none)"}, {"b.wav", "(none)"}, {"c.flac", "output_is_source"}, {"c.wav", "(none)"}}));
+    WriteFile(root / (Prefix + "c.flac"), "taken too");
+    const ChildResult newNames = RunChild(BatchPath(), Batch({"--plan", "--json", root.path().native()}));
+    EXPECT_EQ(codes(newNames.standardOutput)["c.wav"], "name_taken");
+    fs::remove(root / (Prefix + "c.flac"));
+    fs::remove(root / "c.flac");
+    const ChildResult run = RunChild(BatchPath(), Batch({"--json", root.path().native()}));
+    EXPECT_EQ(codes(run.standardOutput), (std::map<std::string, QString>{
+        {"a.wav", "(none)"}, {"b.wav", "converter_said"}, {"c.wav", "(none)"}}));
+}
+
 // Standard output on a full disk: a run stops after the record that could
 // not be written and takes no further source, a plan and a dry run stop
 // printing; each says so once and ends with status 1.

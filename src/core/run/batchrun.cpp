@@ -9,22 +9,15 @@
 #include "run/outputnames.h"
 #include "run/partialfile.h"
 
-#include <QThread>
-
 #include <algorithm>
 
 namespace sorvane {
 
 namespace fs = std::filesystem;
 
-int UsableProcessorCores()
-{
-    return std::clamp(QThread::idealThreadCount(), 1, MaxConversionsAtOnce);
-}
-
 int ConversionsAtOnce(const OptionSet &options)
 {
-    return options.C4_C1 ? UsableProcessorCores() : 1;
+    return options.C4_C1 ? std::min(UsableProcessorCores(), MaxConversionsAtOnce) : 1;
 }
 
 namespace {
@@ -149,16 +142,16 @@ void BatchRun::launchNext()
     while (m_running.size() < std::size_t(m_conversionsAtOnce) && m_next < m_sources.size() && !mustWait(m_next)) {
         const int index = int(m_next++);
         const OutputDecision decision = decideOutput(index);
-        QString refusal = decision.refusal;
-        if (refusal.isEmpty() && m_options.destinationMode() == DestinationMode::BesideOverwriting
+        FailureReason refusal{decision.refusalKind, decision.refusal};
+        if (refusal.kind == FailureKind::None && m_options.destinationMode() == DestinationMode::BesideOverwriting
             && !m_givenOutputs.insert(FileKey(decision.output)).second)
-            refusal = OutputOfEarlierSourceReason;
-        if (refusal.isEmpty())
+            refusal = ReasonOf(FailureKind::OutputOfEarlierSource);
+        if (refusal.kind == FailureKind::None)
             refusal = m_outputFolders.make(m_options, decision.output);
-        if (refusal.isEmpty())
+        if (refusal.kind == FailureKind::None)
             launch(index, decision.output);
         else
-            record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal});
+            record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal.kind, refusal.text});
     }
     endWhenIdle();
 }
@@ -168,7 +161,8 @@ OutputDecision BatchRun::decideOutput(std::size_t index) const
     const fs::path &source = m_sources[index];
     if (m_decidedOutputs.empty())
         return DecideOutput(m_options, source, m_sourceRoot, IsTakenName);
-    return {m_decidedOutputs[index], RefusalOf(m_options, source, m_decidedOutputs[index], IsTakenName)};
+    const FailureReason refusal = RefusalOf(m_options, source, m_decidedOutputs[index], IsTakenName);
+    return {m_decidedOutputs[index], refusal.text, refusal.kind};
 }
 
 // Whether a running conversion reads or writes the source or a name its

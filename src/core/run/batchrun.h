@@ -34,10 +34,6 @@ inline const QString StopFailedMessage = QStringLiteral("変換を中止でき�
 // The most conversions a run keeps going at once.
 constexpr int MaxConversionsAtOnce = 64;
 
-// The processor cores this program may use (its CPU affinity, not the
-// machine's total), from 1 to MaxConversionsAtOnce.
-int UsableProcessorCores();
-
 // How many conversions a run keeps going at once: one per usable core when
 // the multithreaded box is ticked, otherwise one.
 int ConversionsAtOnce(const OptionSet &options);

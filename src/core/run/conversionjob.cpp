@@ -69,19 +69,19 @@ void ConversionJob::start()
 void ConversionJob::begin()
 {
     if (m_stoppedEarly) {
-        conclude(ConversionOutcome::Stopped, StoppedReason);
+        conclude(ConversionOutcome::Stopped, ReasonOf(FailureKind::Stopped));
         return;
     }
     std::error_code error;
     m_sourceTime = fs::last_write_time(m_source, error);
     if (error || !IsRegularFile(m_source)) {
-        conclude(ConversionOutcome::Failed, SourceMissingReason);
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::SourceMissing));
         return;
     }
     try {
         launch();
     } catch (const fs::filesystem_error &failure) {
-        conclude(ConversionOutcome::Failed, ConverterNotStartedReason + QStringLiteral(": ") + SystemMessage(failure.code()));
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::ConverterNotStarted, SystemMessage(failure.code())));
     }
 }
 
@@ -145,84 +145,82 @@ void ConversionJob::converterEnded(const ConverterEnd &end)
 {
     switch (end.ending) {
     case ConverterEnding::FailedToStart:
-        conclude(ConversionOutcome::Failed, ConverterNotStartedReason + QStringLiteral(": ") + end.startError);
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::ConverterNotStarted, end.startError));
         break;
     case ConverterEnding::TimedOut:
-        conclude(ConversionOutcome::Failed, ConverterSilentReason);
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::ConverterSilent));
         break;
     case ConverterEnding::Stopped:
-        conclude(ConversionOutcome::Stopped, StoppedReason);
+        conclude(ConversionOutcome::Stopped, ReasonOf(FailureKind::Stopped));
         break;
     case ConverterEnding::Crashed:
-        conclude(ConversionOutcome::Failed, ConverterCrashedReason);
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::ConverterCrashed));
         break;
     case ConverterEnding::ExitCode:
-        conclude(ConversionOutcome::Failed, converterReasonOr(ConverterErrorReason.arg(end.exitCode)));
+        conclude(ConversionOutcome::Failed,
+                 converterReasonOr({FailureKind::ConverterError, ConverterErrorReason.arg(end.exitCode)}));
         break;
     case ConverterEnding::Succeeded:
-        conclude(placeOutput());
+        const FailureReason failure = placeOutput();
+        conclude(failure.kind == FailureKind::None ? ConversionOutcome::Converted : ConversionOutcome::Failed, failure);
         break;
     }
 }
 
-ConversionResult ConversionJob::placeOutput()
+// Checks, dates, flushes and renames the output; why that failed, or kind None.
+FailureReason ConversionJob::placeOutput()
 {
     if (!IsRegularFile(m_partial))
-        return {m_source, m_output, ConversionOutcome::Failed, NoOutputReason};
-    if (const QString reason = incompleteReason(); !reason.isEmpty())
-        return {m_source, m_output, ConversionOutcome::Failed, reason};
+        return ReasonOf(FailureKind::NoOutput);
+    if (const FailureReason incomplete = incompleteReason(); incomplete.kind != FailureKind::None)
+        return incomplete;
     std::error_code error;
     fs::last_write_time(m_partial, m_sourceTime, error); // an undated output is no reason to lose it
     FlushToDisk(m_partial, error);
     if (error)
-        return {m_source, m_output, ConversionOutcome::Failed, OutputNotSavedReason + QStringLiteral(": ") + SystemMessage(error)};
+        return ReasonOf(FailureKind::OutputNotSaved, SystemMessage(error));
     if (m_options.destinationMode() == DestinationMode::BesideOverwriting) {
         if (IsWriteProtected(QtPath(m_output)))
-            return {m_source, m_output, ConversionOutcome::Failed, OutputWriteProtectedReason};
+            return ReasonOf(FailureKind::OutputWriteProtected);
         KeepPermissions(m_output, m_partial);
         fs::rename(m_partial, m_output, error);
     } else
         RenameWithoutReplacing(m_partial, m_output, error);
     if (error == std::errc::file_exists)
-        return {m_source, m_output, ConversionOutcome::Failed, OutputNameTakenReason};
+        return ReasonOf(FailureKind::OutputNameTaken);
     if (error)
-        return {m_source, m_output, ConversionOutcome::Failed, OutputNotSavedReason + QStringLiteral(": ") + SystemMessage(error)};
+        return ReasonOf(FailureKind::OutputNotSaved, SystemMessage(error));
     // The output is whole on the disk by now; a folder that cannot be flushed
     // only leaves its new name to the system's next write.
     FlushToDisk(fs::absolute(m_output, error).parent_path(), error);
-    return {m_source, m_output, ConversionOutcome::Converted, {}};
+    return {};
 }
 
-// Why the converter's output is not whole although it ended well, or empty text.
-QString ConversionJob::incompleteReason() const
+// Why the converter's output is not whole although it ended well, or kind None.
+FailureReason ConversionJob::incompleteReason() const
 {
     const ErrorTail &errors = m_process->errors();
     if (!errors.writeFailure().isEmpty())
-        return ConverterReason({errors.writeFailure()}, m_namedFiles);
+        return ReasonOf(FailureKind::OutputNotWritten, ConverterReason({errors.writeFailure()}, m_namedFiles));
     ConverterAccount account{errors.encodedNothing(), std::nullopt, TimeRangeOf(m_options).has_value()};
     if (m_progress.written() > 0)
         account.writtenSeconds = m_progress.written();
     return IncompleteOutputReason(m_partial, account);
 }
 
-QString ConversionJob::converterReasonOr(const QString &fallback) const
+FailureReason ConversionJob::converterReasonOr(const FailureReason &fallback) const
 {
     const QString reason = ConverterReason(m_process->errors().lines(), m_namedFiles);
-    return reason.isEmpty() ? fallback : reason;
+    return reason.isEmpty() ? fallback : ReasonOf(FailureKind::ConverterSaid, reason);
 }
 
-void ConversionJob::conclude(ConversionOutcome outcome, const QString &reason)
-{
-    conclude({m_source, m_output, outcome, reason});
-}
-
-void ConversionJob::conclude(ConversionResult result)
+void ConversionJob::conclude(ConversionOutcome outcome, const FailureReason &reason)
 {
     if (m_concluded)
         return;
     removeTemporaries();
     m_concluded = true;
-    Q_EMIT finished(result);
+    Q_EMIT finished({m_source, m_output, outcome, reason.kind, reason.text});
 }
 
 void ConversionJob::removeTemporaries()

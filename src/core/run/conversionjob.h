@@ -3,6 +3,7 @@
 #include "converter/converter.h"
 #include "converter/converterprocess.h"
 #include "converter/converterprogress.h"
+#include "run/failures.h"
 #include "run/partialfile.h"
 
 #include <QObject>
@@ -27,20 +28,11 @@ struct ConversionResult
     std::filesystem::path source;
     std::filesystem::path output;
     ConversionOutcome outcome = ConversionOutcome::Failed;
-    // Why it failed: the converter's informative line (see ConverterReason), or our own words.
+    // Why it failed or stopped (see FailureKind), and the words the user reads:
+    // the converter's informative line (see ConverterReason), or our own.
+    FailureKind kind = FailureKind::None;
     QString reason;
 };
-
-// Our own words for a failure, when the converter has none.
-inline const QString SourceMissingReason = QStringLiteral("変換元のファイルが見つかりません");
-inline const QString ConverterNotStartedReason = QStringLiteral("変換プログラムを起動できませんでした");
-inline const QString ConverterCrashedReason = QStringLiteral("変換プログラムが異常終了しました");
-inline const QString ConverterErrorReason = QStringLiteral("変換プログラムがエラーで終了しました (終了コード %1)");
-inline const QString NoOutputReason = QStringLiteral("変換プログラムが出力ファイルを作りませんでした");
-inline const QString StoppedReason = QStringLiteral("変換を中止しました");
-inline const QString OutputNotSavedReason = QStringLiteral("出力ファイルを保存できませんでした");
-inline const QString ConverterSilentReason =
-    QStringLiteral("変換プログラムが長い間何も報告しなかったため、終了させました");
 
 // One conversion of one source by one run of the converter.
 //
@@ -97,11 +89,10 @@ private:
     std::filesystem::path stageLink(const std::filesystem::path &target, const std::string &name);
     void converterReported(const QByteArray &chunk);
     void converterEnded(const ConverterEnd &end);
-    ConversionResult placeOutput();
-    QString incompleteReason() const;
-    QString converterReasonOr(const QString &fallback) const;
-    void conclude(ConversionOutcome outcome, const QString &reason = {});
-    void conclude(ConversionResult result);
+    FailureReason placeOutput();
+    FailureReason incompleteReason() const;
+    FailureReason converterReasonOr(const FailureReason &fallback) const;
+    void conclude(ConversionOutcome outcome, const FailureReason &reason);
     void removeTemporaries();
 
     const OptionSet &m_options;

@@ -22,16 +22,17 @@ std::optional<double> HeaderLength(const std::filesystem::path &file)
 
 } // namespace
 
-QString IncompleteOutputReason(const std::filesystem::path &file, const ConverterAccount &account)
+FailureReason IncompleteOutputReason(const std::filesystem::path &file, const ConverterAccount &account)
 {
     std::error_code error;
     if (std::filesystem::file_size(file, error) == 0 && !error)
-        return EmptyOutputReason;
+        return ReasonOf(FailureKind::EmptyOutput);
     const std::optional<double> length = account.encodedNothing ? 0 : HeaderLength(file);
     if (length && *length <= 0)
-        return account.timeRange ? NoAudioInRangeReason : NoAudioReason;
+        return ReasonOf(account.timeRange ? FailureKind::NoAudioInRange : FailureKind::NoAudio);
     if (length && account.writtenSeconds && *length < *account.writtenSeconds / 2)
-        return ShortOutputReason.arg(*account.writtenSeconds, 0, 'f', 1).arg(*length, 0, 'f', 1);
+        return {FailureKind::OutputCutShort,
+                ShortOutputReason.arg(*account.writtenSeconds, 0, 'f', 1).arg(*length, 0, 'f', 1)};
     return {};
 }
 

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "run/failures.h"
+
 #include <QString>
 
 #include <filesystem>
 #include <optional>
 
 namespace sorvane {
-
-// Why a finished output is not a whole recording.
-inline const QString EmptyOutputReason = QStringLiteral("変換プログラムが空の出力ファイルを作りました");
-inline const QString NoAudioReason = QStringLiteral("出力ファイルに音声がありません");
-inline const QString NoAudioInRangeReason = QStringLiteral("指定範囲に音声がありません");
-inline const QString ShortOutputReason = QStringLiteral("出力ファイルが途中で切れています (変換 %1 秒のうち %2 秒)");
 
 // What the converter said of an output it finished.
 struct ConverterAccount
@@ -21,12 +17,12 @@ struct ConverterAccount
     bool timeRange = false;            // it was asked for a part of the source
 };
 
-// Why the output the converter finished at `file` is not a whole recording,
-// or empty text: the file is empty; the converter encoded nothing, or the
+// Why the output the converter finished at `file` is not a whole recording
+// (kind None when it is one): the file is empty; the converter encoded nothing, or the
 // file's headers (in the formats whose headers this program reads) say it
 // holds no audio; or the headers give less than half the length the
 // converter says it wrote. A file whose headers cannot be read is taken on
 // the converter's word. Reads the headers only, never the audio.
-QString IncompleteOutputReason(const std::filesystem::path &file, const ConverterAccount &account);
+FailureReason IncompleteOutputReason(const std::filesystem::path &file, const ConverterAccount &account);
 
 } // namespace sorvane

@@ -34,17 +34,17 @@ OutputChecks::OutputChecks(const OptionSet &options) : m_options(options), m_ext
 {
 }
 
-QString OutputChecks::refusalOf(const fs::path &source, std::string_view output, const NameTest &isTaken)
+FailureReason OutputChecks::refusalOf(const fs::path &source, std::string_view output, const NameTest &isTaken)
 {
     std::error_code error;
     const bool taken = isTaken(output);
     // Only a name that is taken can be the source under another name (a link).
     if (m_keys.same(output, PathByteString(source)) || (taken && fs::equivalent(PathFromByteView(output), source, error)))
-        return OutputIsSourceReason;
+        return ReasonOf(FailureKind::OutputIsSource);
     if (m_options.destinationMode() != DestinationMode::BesideOverwriting && taken)
-        return OutputNameTakenReason;
+        return ReasonOf(FailureKind::OutputNameTaken);
     if (m_options.destinationMode() == DestinationMode::BesideOverwriting && IsWriteProtected(QtPath(PathFromByteView(output))))
-        return OutputWriteProtectedReason;
+        return ReasonOf(FailureKind::OutputWriteProtected);
     return cannotMakeReason(output);
 }
 
@@ -75,19 +75,19 @@ fs::file_status OutputChecks::linkStatus(std::string_view path)
 }
 
 // Why the output cannot be made at all, or empty text.
-QString OutputChecks::cannotMakeReason(std::string_view output)
+FailureReason OutputChecks::cannotMakeReason(std::string_view output)
 {
     if (IsFolder(output, linkStatus(output), m_lookup))
-        return OutputIsFolderReason;
+        return ReasonOf(FailureKind::OutputIsFolder);
     const Folder &facts = folder(output);
     if (!facts.usable)
-        return OutputFolderBlockedReason;
+        return ReasonOf(FailureKind::OutputFolderBlocked);
     const std::string_view name = NamePart(output, NativePathRule);
     const std::size_t partialLength = PartialNamePrefix.size() + PartialRandomLength + Extension(name, NativePathRule).size();
     const std::size_t nameLength = std::max<std::size_t>(name.size(), partialLength);
     const std::size_t pathLength = output.size() - name.size() + nameLength;
     if (nameLength > facts.maxNameBytes || pathLength >= facts.maxPathBytes)
-        return OutputNameTooLongReason;
+        return ReasonOf(FailureKind::OutputNameTooLong);
     return {};
 }
 
@@ -102,11 +102,11 @@ OutputDecision OutputChecks::decide(const fs::path &source, const fs::path &sour
         return m_lastTaken;
     };
     std::string output = ResolveOutputBytes(m_options, m_extension, source, sourceRoot, takenOnce);
-    QString refusal = refusalOf(source, output, takenOnce);
-    return {PathFromByteString(std::move(output)), std::move(refusal)};
+    FailureReason refusal = refusalOf(source, output, takenOnce);
+    return {PathFromByteString(std::move(output)), std::move(refusal.text), refusal.kind};
 }
 
-QString RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
+FailureReason RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
                   const FileTest &isTaken)
 {
     return OutputChecks(options).refusalOf(source, PathByteString(output), OnBytes(isTaken));

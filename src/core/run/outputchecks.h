@@ -3,6 +3,7 @@
 #include "paths/filekeys.h"
 #include "paths/folderlookup.h"
 #include "paths/pathtext.h"
+#include "run/failures.h"
 
 #include <QString>
 
@@ -16,24 +17,12 @@ namespace sorvane {
 
 class OptionSet;
 
-// Why a source is not converted at all.
-inline const QString OutputIsSourceReason =
-    QStringLiteral("出力先が変換元のファイルそのものになるため、変換しませんでした");
-inline const QString OutputNameTakenReason = QStringLiteral("出力先の名前が既に使われています");
-inline const QString OutputWriteProtectedReason = QStringLiteral("上書きする出力先のファイルが書き込み禁止になっています");
-inline const QString OutputIsFolderReason = QStringLiteral("出力先の名前のフォルダがあるため保存できません");
-inline const QString OutputFolderBlockedReason =
-    QStringLiteral("出力先のフォルダの途中にフォルダでないものがあるため保存できません");
-inline const QString OutputNameTooLongReason = QStringLiteral("出力先の名前が長すぎます");
-inline const QString OutputFolderNotMadeReason = QStringLiteral("出力先のフォルダを作れませんでした");
-inline const QString OutputOfEarlierSourceReason =
-    QStringLiteral("同じ出力先に変換する変換元が先にあるため、変換しませんでした");
-
 // Where a source goes, or why it is not converted (refusal not empty).
 struct OutputDecision
 {
     std::filesystem::path output;
     QString refusal;
+    FailureKind refusalKind = FailureKind::None;
 };
 
 // Decides outputs under one set of options, on the paths' bytes. What the
@@ -47,7 +36,7 @@ public:
     // Resolves the output and the refusal of one source; a name asked about
     // twice in a row (resolved, then refused) is looked up once.
     OutputDecision decide(const std::filesystem::path &source, const std::filesystem::path &sourceRoot, const NameTest &isTaken);
-    QString refusalOf(const std::filesystem::path &source, std::string_view output, const NameTest &isTaken);
+    FailureReason refusalOf(const std::filesystem::path &source, std::string_view output, const NameTest &isTaken);
     FileKeys &keys() { return m_keys; }
     // IsTakenName() from the status below.
     bool isTakenName(std::string_view path) { return IsTakenByStatus(path, linkStatus(path), m_lookup); }
@@ -62,7 +51,7 @@ private:
     };
     // What is known about the folder `output` goes into.
     const Folder &folder(std::string_view output);
-    QString cannotMakeReason(std::string_view output);
+    FailureReason cannotMakeReason(std::string_view output);
     // The path's own status, looked up once when asked about twice in a row.
     std::filesystem::file_status linkStatus(std::string_view path);
 
@@ -78,9 +67,9 @@ private:
 };
 
 // Why `output`, decided for `source` beforehand (by a plan made elsewhere),
-// cannot be used, or empty text: the refusals of DecideOutput, where in the
+// cannot be used, or kind None: the refusals of DecideOutput, where in the
 // modes that never overwrite a taken name is refused instead of renamed.
-QString RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
+FailureReason RefusalOf(const OptionSet &options, const std::filesystem::path &source, const std::filesystem::path &output,
                   const FileTest &isTaken);
 
 // Resolves the output with `isTaken` and refuses a source that would be its

@@ -18,7 +18,7 @@ void PrepareDestinationFolder(const OptionSet &options)
     std::filesystem::create_directories(options.C1_03, ignored);
 }
 
-QString OutputFolders::make(const OptionSet &options, const std::filesystem::path &output)
+FailureReason OutputFolders::make(const OptionSet &options, const std::filesystem::path &output)
 {
     if (options.destinationMode() != DestinationMode::IntoFolderTree)
         return {};
@@ -31,7 +31,7 @@ QString OutputFolders::make(const OptionSet &options, const std::filesystem::pat
         if (fs::create_directory(*folder, error))
             m_made.push_back(*folder);
         else if (error)
-            return OutputFolderNotMadeReason + QStringLiteral(": ") + QString::fromLocal8Bit(error.message());
+            return ReasonOf(FailureKind::OutputFolderNotMade, QString::fromLocal8Bit(error.message()));
     }
     return {};
 }

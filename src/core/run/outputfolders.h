@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "run/failures.h"
 
 #include <filesystem>
 #include <vector>
@@ -22,8 +22,8 @@ class OutputFolders
 {
 public:
     // In mode 3 makes the missing folders above `output`. Returns why one
-    // cannot be made, or empty text.
-    QString make(const OptionSet &options, const std::filesystem::path &output);
+    // cannot be made, or kind None.
+    FailureReason make(const OptionSet &options, const std::filesystem::path &output);
     // Removes the folders made here that are empty.
     void removeEmpty();
 

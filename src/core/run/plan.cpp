@@ -24,7 +24,7 @@ void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path
         OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
         // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
         if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second)
-            decision.refusal = OutputOfEarlierSourceReason;
+            decision = {decision.output, OutputOfEarlierSourceReason, FailureKind::OutputOfEarlierSource};
         if (!each(source, decision))
             return;
     }

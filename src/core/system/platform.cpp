@@ -3,6 +3,9 @@
 #include "system/platform.h"
 
 #include <QProcess>
+#include <QThread>
+
+#include <algorithm>
 
 namespace sorvane {
 
@@ -14,6 +17,11 @@ void CheckThenRename(const std::filesystem::path &from, const std::filesystem::p
         return;
     }
     std::filesystem::rename(from, to, error);
+}
+
+int UsableProcessorCores()
+{
+    return std::max(QThread::idealThreadCount(), 1);
 }
 
 #if !(defined(__unix__) || defined(__APPLE__))

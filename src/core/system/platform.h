@@ -83,6 +83,10 @@ bool EndProcessGroup(qint64 leader, bool kill);
 // file under its new name. Fails with the system's error.
 void FlushToDisk(const std::filesystem::path &path, std::error_code &error);
 
+// The processor cores this program may use: its CPU affinity, not the
+// machine's total; at least 1.
+int UsableProcessorCores();
+
 // Whether the stream writes to a terminal, and how many columns wide that
 // terminal is (0 when it does not say).
 bool IsTerminal(std::FILE *stream);

@@ -1,0 +1,61 @@
+#include "run/failures.h"
+
+namespace sorvane {
+
+namespace {
+
+struct KindEntry
+{
+    const char *code;
+    const char16_t *text;
+};
+
+// In the order of FailureKind.
+constexpr KindEntry Kinds[] = {
+    {"", u""},
+    {"source_missing", u"変換元のファイルが見つかりません"},
+    {"output_is_source", u"出力先が変換元のファイルそのものになるため、変換しませんでした"},
+    {"name_taken", u"出力先の名前が既に使われています"},
+    {"output_write_protected", u"上書きする出力先のファイルが書き込み禁止になっています"},
+    {"output_is_folder", u"出力先の名前のフォルダがあるため保存できません"},
+    {"output_folder_blocked", u"出力先のフォルダの途中にフォルダでないものがあるため保存できません"},
+    {"name_too_long", u"出力先の名前が長すぎます"},
+    {"output_folder_not_made", u"出力先のフォルダを作れませんでした"},
+    {"output_of_earlier_source", u"同じ出力先に変換する変換元が先にあるため、変換しませんでした"},
+    {"converter_not_started", u"変換プログラムを起動できませんでした"},
+    {"converter_crashed", u"変換プログラムが異常終了しました"},
+    {"converter_error", u"変換プログラムがエラーで終了しました (終了コード %1)"},
+    {"converter_said", u""},
+    {"converter_silent", u"変換プログラムが長い間何も報告しなかったため、終了させました"},
+    {"no_output", u"変換プログラムが出力ファイルを作りませんでした"},
+    {"output_not_written", u""},
+    {"empty_output", u"変換プログラムが空の出力ファイルを作りました"},
+    {"no_audio", u"出力ファイルに音声がありません"},
+    {"no_audio_in_range", u"指定範囲に音声がありません"},
+    {"output_cut_short", u"出力ファイルが途中で切れています (変換 %1 秒のうち %2 秒)"},
+    {"output_not_saved", u"出力ファイルを保存できませんでした"},
+    {"stopped", u"変換を中止しました"},
+};
+static_assert(std::size(Kinds) == std::size_t(FailureKind::Stopped) + 1, "a kind without its entry");
+
+} // namespace
+
+QString FailureText(FailureKind kind)
+{
+    return QString::fromUtf16(Kinds[int(kind)].text);
+}
+
+QString FailureCode(FailureKind kind)
+{
+    return QString::fromLatin1(Kinds[int(kind)].code);
+}
+
+FailureReason ReasonOf(FailureKind kind, const QString &details)
+{
+    const QString words = FailureText(kind);
+    if (details.isEmpty() || words.isEmpty())
+        return {kind, words.isEmpty() ? details : words};
+    return {kind, words + QStringLiteral(": ") + details};
+}
+
+} // namespace sorvane
