@@ -109,6 +109,22 @@ OptionListBox *AddList(QWidget *parent, OptionList &list, QRect place, const QSt
     return box;
 }
 
+// Where a list and its label stand: the label to the list's left.
+struct LabelledPlace
+{
+    const char *labelName;
+    QString labelText;
+    QPoint labelAt;
+    QRect place;
+    QString hint;
+};
+
+OptionListBox *AddLabelledList(QWidget *parent, OptionList &list, const LabelledPlace &at)
+{
+    AddLabel(parent, at.labelName, at.labelText, 11, at.labelAt);
+    return AddList(parent, list, at.place, at.hint);
+}
+
 void AddBevel(QWidget *parent, const char *name, QRect place)
 {
     auto *bevel = new Bevel(parent);
@@ -224,15 +240,15 @@ void TMainForm1::buildSourcePanel(QWidget *panel)
     m_sourceList->setGeometry(88, 10, 340, 92);
     m_sourceList->setToolTip(QStringLiteral(" 変換対象ファイル"));
 
-    AddLabel(panel, "L0_02", QStringLiteral("保存先 ："), 11, {42, 110});
-    m_destinationMode = AddList(panel, m_options.C1_02, {88, 104, 142, 19}, QStringLiteral(" 動画ﾌｧｲﾙの保存先"));
+    m_destinationMode = AddLabelledList(panel, m_options.C1_02, {"L0_02", QStringLiteral("保存先 ："), {42, 110},
+                                                                 {88, 104, 142, 19}, QStringLiteral(" 動画ﾌｧｲﾙの保存先")});
     m_folderLabel = AddLabel(panel, "L0_03", QStringLiteral("ﾌｫﾙﾀﾞ ："), 11, {246, 110});
     m_folder = new FolderField(panel);
     m_folder->setObjectName(QStringLiteral("C1_03"));
     m_folder->setGeometry(286, 104, 142, 19);
     m_folder->setToolTip(QStringLiteral(" 保存先のﾌｫﾙﾀﾞ"));
-    AddLabel(panel, "L1_00", QStringLiteral("おまかせ ："), 11, {33, 138});
-    m_presets = AddList(panel, m_options.C2_00, {88, 134, 340, 19}, QStringLiteral(" おまかせ設定"));
+    m_presets = AddLabelledList(panel, m_options.C2_00, {"L1_00", QStringLiteral("おまかせ ："), {33, 138},
+                                                         {88, 134, 340, 19}, QStringLiteral(" おまかせ設定")});
 }
 
 void TMainForm1::buildAudioPanel(QWidget *panel)
@@ -241,16 +257,25 @@ void TMainForm1::buildAudioPanel(QWidget *panel)
     AddBevel(panel, "Bevel2", {22, 6, 205, 28});
     AddBevel(panel, "Bevel5", {22, 38, 205, 48});
     AddBevel(panel, "Bevel6", {230, 6, 205, 48});
-    AddLabel(panel, "L2_01", QStringLiteral("ﾌｧｲﾙ形式 ："), 11, {28, 14});
-    m_format = AddList(panel, m_options.C3_01, {88, 10, 132, 19}, QStringLiteral(" 音声のﾌｧｲﾙ形式(ｺｰﾃﾞｯｸ)"));
-    AddLabel(panel, "L3_04", QStringLiteral("ﾁｬﾝﾈﾙ ："), 11, {42, 42});
-    m_channels = AddList(panel, m_options.C3_04, {88, 42, 132, 19}, QStringLiteral(" 音声のﾁｬﾝﾈﾙ"));
-    AddLabel(panel, "L3_05", QStringLiteral("音量補正 ："), 11, {31, 66});
-    m_volume = AddList(panel, m_options.C3_05, {88, 62, 132, 19}, QStringLiteral(" 音声のﾎﾞﾘｭｰﾑ"));
-    AddLabel(panel, "L3_03", QStringLiteral("ｻﾝﾌﾟﾙﾚｰﾄ ："), 11, {236, 14});
-    m_sampleRate = AddList(panel, m_options.C3_03, {296, 10, 132, 19}, QStringLiteral(" 音声のｻﾝﾌﾟﾙﾚｰﾄ"));
-    AddLabel(panel, "L3_02", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ ："), 11, {245, 34});
-    m_bitRate = AddList(panel, m_options.C3_02, {296, 30, 132, 19}, QStringLiteral(" 音声のﾋﾞｯﾄﾚｰﾄ"));
+    const struct
+    {
+        OptionListBox *TMainForm1::*box;
+        OptionList OptionSet::*list;
+        LabelledPlace at;
+    } lists[] = {
+        {&TMainForm1::m_format, &OptionSet::C3_01,
+         {"L2_01", QStringLiteral("ﾌｧｲﾙ形式 ："), {28, 14}, {88, 10, 132, 19}, QStringLiteral(" 音声のﾌｧｲﾙ形式(ｺｰﾃﾞｯｸ)")}},
+        {&TMainForm1::m_channels, &OptionSet::C3_04,
+         {"L3_04", QStringLiteral("ﾁｬﾝﾈﾙ ："), {42, 42}, {88, 42, 132, 19}, QStringLiteral(" 音声のﾁｬﾝﾈﾙ")}},
+        {&TMainForm1::m_volume, &OptionSet::C3_05,
+         {"L3_05", QStringLiteral("音量補正 ："), {31, 66}, {88, 62, 132, 19}, QStringLiteral(" 音声のﾎﾞﾘｭｰﾑ")}},
+        {&TMainForm1::m_sampleRate, &OptionSet::C3_03,
+         {"L3_03", QStringLiteral("ｻﾝﾌﾟﾙﾚｰﾄ ："), {236, 14}, {296, 10, 132, 19}, QStringLiteral(" 音声のｻﾝﾌﾟﾙﾚｰﾄ")}},
+        {&TMainForm1::m_bitRate, &OptionSet::C3_02,
+         {"L3_02", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ ："), {245, 34}, {296, 30, 132, 19}, QStringLiteral(" 音声のﾋﾞｯﾄﾚｰﾄ")}},
+    };
+    for (const auto &[box, list, at] : lists)
+        this->*box = AddLabelledList(panel, m_options.*list, at);
 }
 
 void TMainForm1::buildOptionPanel(QWidget *panel)
