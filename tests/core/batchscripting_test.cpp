@@ -128,7 +128,7 @@ std::vector<std::string> Batch(std::vector<std::string> more)
 
 bool IsFlac(const fs::path &file)
 {
-    return ReadFile(file).startsWith("fLaC");
+    return testsupport::ReadBytes(file).startsWith("fLaC");
 }
 
 // What the program says once when standard output fails with `code`.
@@ -205,14 +205,14 @@ TEST_F(BatchScripting, HostileNamesRoundTripThroughNullJsonAndFilesFrom)
     std::string nulList(2, '\0');
     for (auto it = planned.rbegin(); it != planned.rend(); ++it)
         nulList += it->first.toStdString() + '\0';
-    WriteFile(lists / "nul", nulList);
+    testsupport::WriteBytes(lists / "nul", nulList);
     const ChildResult fromNulList = RunChild(BatchPath(), Batch({"--plan", "--null", "--files-from", (lists / "nul").native()}));
     EXPECT_EQ(fromNulList.exitCode, 0) << fromNulList.standardError.constData();
     const std::vector<Record> nulRecords = NullRecords(fromNulList.standardOutput);
     const auto inFolderOrder = NullRecords(RunChild(BatchPath(), Batch({"--plan", "--null", root.path().native()})).standardOutput);
     EXPECT_EQ(nulRecords, inFolderOrder);
 
-    WriteFile(lists / "lines", "-leading dash.wav\n\n./tab\there.wav\n" + std::string(HostileStems[3]) + ".wav");
+    testsupport::WriteBytes(lists / "lines", "-leading dash.wav\n\n./tab\there.wav\n" + std::string(HostileStems[3]) + ".wav");
     const ChildResult fromLines = RunChild(BatchPath(), Batch({"--plan", "--files-from", "-"}),
                                            {.workingFolder = root.path(), .standardInput = lists / "lines"});
     EXPECT_EQ(fromLines.exitCode, 0) << fromLines.standardError.constData();
@@ -320,7 +320,7 @@ TEST_F(BatchScripting, OutputConvertsOneSourceToTheDecidedNameOrRefuses)
         const fs::path output = root / c.output;
         if (c.existing) {
             fs::create_directories(output.parent_path());
-            WriteFile(output, c.existing);
+            testsupport::WriteBytes(output, c.existing);
             if (c.writeProtected)
                 fs::permissions(output, fs::perms::owner_read);
         }
@@ -339,7 +339,7 @@ TEST_F(BatchScripting, OutputConvertsOneSourceToTheDecidedNameOrRefuses)
             EXPECT_EQ(run.standardOutput, "FAILED\tin/a.wav\t" + c.refusal.toUtf8() + "\n0 converted, 1 failed\n");
             EXPECT_EQ(Checksums(root.path()), before);
         }
-        EXPECT_EQ(ReadFile(source), ReadFile(tone()));
+        EXPECT_EQ(testsupport::ReadBytes(source), testsupport::ReadBytes(tone()));
         ExpectNoPartialFile(root.path());
         EXPECT_FALSE(fs::exists(root / "elsewhere")) << "the chosen folder is not the decided output's";
     }
@@ -377,7 +377,7 @@ TEST_F(BatchScripting, DryRunCommandsRunAsTheyAre)
     const ChildResult script = RunChild(BatchPath(), shell, {.workingFolder = root.path()});
     ASSERT_EQ(script.exitCode, 0) << script.standardError.constData();
     ASSERT_GT(script.standardOutput.size(), 9000);
-    WriteFile(m_tone / "script", script.standardOutput.toStdString());
+    testsupport::WriteBytes(m_tone / "script", script.standardOutput.toStdString());
     const ChildResult sh = RunChild("/bin/sh", {}, {.workingFolder = root.path(), .standardInput = m_tone / "script"});
     EXPECT_EQ(sh.exitCode, 0) << sh.standardError.constData();
     expectConverted();
@@ -408,9 +408,9 @@ TEST_F(BatchScripting, JsonRecordsNameEachFailureByAStableCode)
 {
     Folder root;
     place(root / "a.wav");
-    WriteFile(root / "b.wav", "no sound in here");
+    testsupport::WriteBytes(root / "b.wav", "no sound in here");
     place(root / "c.wav");
-    WriteFile(root / "c.flac", "taken");
+    testsupport::WriteBytes(root / "c.flac", "taken");
     const auto codes = [](const QByteArray &output) {
         std::map<std::string, QString> bySource;
         for (const QJsonObject &object : JsonLines(output))
@@ -421,7 +421,7 @@ TEST_F(BatchScripting, JsonRecordsNameEachFailureByAStableCode)
     const ChildResult overwriting = RunChild(BatchPath(), Batch({"--plan", "--json", "--set", "C1_02=1", root.path().native()}));
     EXPECT_EQ(codes(overwriting.standardOutput), (std::map<std::string, QString>{
         {"a.wav", "(none)"}, {"b.wav", "(none)"}, {"c.flac", "output_is_source"}, {"c.wav", "(none)"}}));
-    WriteFile(root / (Prefix + "c.flac"), "taken too");
+    testsupport::WriteBytes(root / (Prefix + "c.flac"), "taken too");
     const ChildResult newNames = RunChild(BatchPath(), Batch({"--plan", "--json", root.path().native()}));
     EXPECT_EQ(codes(newNames.standardOutput)["c.wav"], "name_taken");
     fs::remove(root / (Prefix + "c.flac"));
@@ -512,7 +512,7 @@ TEST_F(BatchScripting, AListEntryHoldingNulIsNamedAndPassedOver)
     Folder root;
     place(root / "sub" / "a.wav");
     place(root / "b.wav");
-    WriteFile(m_tone / "list", std::string(".\0x\nb.wav\n", 10));
+    testsupport::WriteBytes(m_tone / "list", std::string(".\0x\nb.wav\n", 10));
     const std::pair<std::vector<std::string>, QByteArray> modes[] = {
         {{"--plan"}, "PLAN\tb.wav\tb.flac\n1 planned, 0 refused\n"},
         {{}, "OK\tb.wav\tb.flac\n1 converted, 0 failed\n"},

@@ -71,7 +71,7 @@ TEST(ConverterFaultsCli, EachFaultFailsItsSourceAloneAndLeavesNothing)
         sources.push_back(dir / (std::string(name) + ".wav"));
         testsupport::WriteBytes(sources.back(), testsupport::AudioBytes(QByteArray("source ") + name));
         if (std::string_view(name).find("ok") == std::string_view::npos)
-            WriteFile(dir / (std::string(name) + ".mp3"), "what was there before");
+            testsupport::WriteBytes(dir / (std::string(name) + ".mp3"), "what was there before");
     }
     const auto before = Checksums(dir.path());
 
@@ -108,7 +108,7 @@ TEST(ConverterFaultsCli, TheConverterHoldsOnlyItsStandardStreams)
                                       "exec sleep 600\n");
     const std::vector<fs::path> sources{dir / "a.wav", dir / "b.wav"};
     for (const fs::path &source : sources)
-        WriteFile(source, "source");
+        testsupport::WriteBytes(source, "source");
     std::vector<std::string> arguments = Arguments(Mp3Overwriting, sources);
     arguments.insert(arguments.begin(), {"--jobs", "2"});
     Child batch(BatchPath(), arguments, {.timeout = 60s, .inheritsDescriptor = true});
@@ -149,9 +149,9 @@ void ExpectStopBy(int signal, bool converterIgnoresStop)
                                       + (converterIgnoresStop ? "trap '' TERM INT HUP\n" : "")
                                       + "echo $$ > '" + pidBytes + ".tmp'\nmv '" + pidBytes + ".tmp' '" + pidBytes + "'\n"
                                       "exec sleep 600\n");
-    WriteFile(dir / "a.wav", "first");
-    WriteFile(dir / "b.wav", "second");
-    WriteFile(dir / "a.mp3", "what was there before");
+    testsupport::WriteBytes(dir / "a.wav", "first");
+    testsupport::WriteBytes(dir / "b.wav", "second");
+    testsupport::WriteBytes(dir / "a.mp3", "what was there before");
     const auto before = Checksums(dir.path());
 
     Child batch(BatchPath(), Arguments(Mp3Overwriting, {dir / "a.wav", dir / "b.wav"}), {.timeout = 60s});
@@ -202,10 +202,10 @@ TEST(ConverterFaultsCli, ConverterThatCannotBeStarted)
     ASSERT_FALSE(realFolder.isEmpty()) << "ffmpeg is not installed";
     Folder dir;
     Folder notRunnable;
-    WriteFile(notRunnable / "ffmpeg", "#!/bin/sh\nexit 0\n");
+    testsupport::WriteBytes(notRunnable / "ffmpeg", "#!/bin/sh\nexit 0\n");
     fs::permissions(notRunnable / "ffmpeg", fs::perms::owner_read | fs::perms::owner_write);
     Folder badInterpreter;
-    WriteFile(badInterpreter / "ffmpeg", "#!/nonexistent/interpreter\n");
+    testsupport::WriteBytes(badInterpreter / "ffmpeg", "#!/nonexistent/interpreter\n");
     fs::permissions(badInterpreter / "ffmpeg", fs::perms::owner_all);
     testsupport::MakeTone(dir / "a.wav", 0.2);
     testsupport::MakeTone(dir / "b.wav", 0.2);

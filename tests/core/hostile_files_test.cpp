@@ -75,7 +75,7 @@ protected:
     // A portable copy of the program with `presetBytes` as its profile.txt.
     fs::path portable(const std::string &presetBytes)
     {
-        WriteFile(m_program / "profile.txt", presetBytes);
+        testsupport::WriteBytes(m_program / "profile.txt", presetBytes);
         return PortableBatch(m_program.path());
     }
 
@@ -175,8 +175,8 @@ TEST_F(HostileFiles, SettingsFileOfAnyContentGivesWhatItCan)
 
     for (const SettingsCase &file : SettingsFiles(OptionsText(reference))) {
         SCOPED_TRACE(file.name);
-        WriteFile(namedSettings, file.bytes);
-        WriteFile(portableSettings, file.bytes);
+        testsupport::WriteBytes(namedSettings, file.bytes);
+        testsupport::WriteBytes(portableSettings, file.bytes);
         const auto settingsSums = Checksums(named.path());
 
         sorvane::OptionSet options;
@@ -209,7 +209,7 @@ TEST_F(HostileFiles, HugeDestinationFolderFailsEachSourceCleanly)
 {
     Folder work;
     const fs::path settings = work / "settings.ini";
-    WriteFile(settings, "[SET1]\nC1_02=2\nC1_03=" + (work / std::string(1 << 20, 'a')).native() + "\n[SET3]\nC3_01=7\n");
+    testsupport::WriteBytes(settings, "[SET1]\nC1_02=2\nC1_03=" + (work / std::string(1 << 20, 'a')).native() + "\n[SET3]\nC3_01=7\n");
     const ChildResult run = RunChild(BatchPath(), {"--settings", settings.native(), m_sources.path().native()},
                                      {.timeout = 60s});
     ASSERT_FALSE(run.hung);
@@ -229,12 +229,12 @@ TEST_F(HostileFiles, ReadOnlySettingsFileAndAFolderInItsPlace)
     const fs::path settings = m_program / "Sorvane_R.ini";
     const std::string source = (m_sources / "a.wav").native();
 
-    WriteFile(settings, "[SET3]\nC3_01=13\n");
+    testsupport::WriteBytes(settings, "[SET3]\nC3_01=13\n");
     fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const ChildResult readOnly = RunChild(program, {"--set", "C1_02=2", "--set", "C1_03=" + m_program.path().native(), source});
     EXPECT_EQ(readOnly.exitCode, 0) << readOnly.standardOutput.constData();
     EXPECT_TRUE(fs::is_regular_file(m_program / "a.mp3"));
-    EXPECT_EQ(ReadFile(settings), "[SET3]\nC3_01=13\n");
+    EXPECT_EQ(testsupport::ReadBytes(settings), "[SET3]\nC3_01=13\n");
     fs::remove(settings);
 
     fs::create_directory(settings);

@@ -54,7 +54,7 @@ QByteArray OkLine(const fs::path &source, const fs::path &output)
 
 bool IsFlac(const fs::path &file)
 {
-    return ReadFile(file).startsWith("fLaC");
+    return testsupport::ReadBytes(file).startsWith("fLaC");
 }
 
 class HostileNames : public batchsupport::ToneTest
@@ -158,7 +158,7 @@ TEST_F(HostileNames, ADestinationFolderNotUtf8IsUsedAsItIs)
     const std::string folderName = "\x89\xb9\x8a\x79 out"; // 音楽 in code page 932
     const fs::path destination = root / folderName;
     const fs::path settings = root / "settings.ini";
-    WriteFile(settings, "[SET1]\nC1_02=2\nC1_03=" + destination.native() + "/\n[SET3]\nC3_01=7\n");
+    testsupport::WriteBytes(settings, "[SET1]\nC1_02=2\nC1_03=" + destination.native() + "/\n[SET3]\nC3_01=7\n");
 
     const std::pair<const char *, std::vector<std::string>> ways[] = {
         {"settings file", {"--settings", settings.native(), source.native()}},

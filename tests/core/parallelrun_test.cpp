@@ -240,7 +240,7 @@ TEST(ParallelCli, TerminationStopsEveryConversion)
     std::vector<fs::path> sources;
     for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {
         sources.push_back(dir / name);
-        prooffixtures::WriteFile(sources.back(), name);
+        testsupport::WriteBytes(sources.back(), name);
     }
     const auto before = prooffixtures::Checksums(dir.path());
     Child batch(BatchPath(), Mp3Arguments({"--jobs", "3"}, sources), {.timeout = 60s});

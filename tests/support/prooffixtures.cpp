@@ -72,19 +72,6 @@ std::map<fs::path, QByteArray> Checksums(const fs::path &folder)
     return sums;
 }
 
-void WriteFile(const fs::path &file, const std::string &bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << "cannot write " << file;
-}
-
-QByteArray ReadFile(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
-}
-
 Child::Child(const fs::path &program, const std::vector<std::string> &arguments, const ChildOptions &options)
     : m_timeout(options.timeout)
 {
@@ -183,8 +170,8 @@ ChildResult Child::wait()
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     result.maxResidentKiB = usage.ru_maxrss;
-    result.standardOutput = ReadFile(m_outputFolder / "out");
-    result.standardError = ReadFile(m_outputFolder / "err");
+    result.standardOutput = testsupport::ReadBytes(m_outputFolder / "out");
+    result.standardError = testsupport::ReadBytes(m_outputFolder / "err");
     return result;
 }
 

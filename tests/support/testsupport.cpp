@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace testsupport {
 
 namespace {
@@ -49,17 +52,15 @@ QByteArray AudioBytes(const QByteArray &label)
 
 QByteArray ReadBytes(const fs::path &file)
 {
-    QFile f(QFile::decodeName(QByteArray::fromStdString(file.native())));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    std::ifstream in(file, std::ios::binary);
+    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
-void WriteBytes(const fs::path &file, const QByteArray &bytes)
+void WriteBytes(const fs::path &file, QByteArrayView bytes)
 {
-    QFile f(QFile::decodeName(QByteArray::fromStdString(file.native())));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file;
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << file;
 }
 
 ProcessResult Run(const QString &program, const QStringList &arguments, const QStringList &extraEnvironment)

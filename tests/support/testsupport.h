@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +20,9 @@ void MakeTone(const fs::path &file, double seconds = 1.0);
 // Fake converters copy such sources as their outputs.
 QByteArray AudioBytes(const QByteArray &label);
 
+// Whole files by their byte names (QFile cannot open names that are not UTF-8).
 QByteArray ReadBytes(const fs::path &file);
-void WriteBytes(const fs::path &file, const QByteArray &bytes);
+void WriteBytes(const fs::path &file, QByteArrayView bytes);
 
 struct ProcessResult
 {
