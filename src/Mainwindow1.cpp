@@ -572,13 +572,13 @@ void TMainForm1::CButton10Click()
     followOptions();
     const int row = EffectiveRow(m_options.C3_01);
     const FormatVerdict verdict = m_formats.verdict(row);
-    m_goWaiting = verdict.state == FormatState::Pending;
+    m_goWaiting = RunOnFormatOf(verdict) == RunOnFormat::Wait;
     if (m_goWaiting) {
         setCursor(Qt::BusyCursor);
         return;
     }
     unsetCursor();
-    if (verdict.state == FormatState::Unavailable) {
+    if (RunOnFormatOf(verdict) == RunOnFormat::Refused) {
         QApplication::beep();
         Notify(this, UnavailableFormatMessage(m_options.C3_01, row, verdict.reason), {}, QMessageBox::Warning);
         return;

@@ -236,7 +236,7 @@ std::optional<bool> ChosenFormatWritable(const OptionSet &options)
     if (!AwaitVerdicts(formats, [&] { formats.follow(options, row); }))
         return std::nullopt;
     const FormatVerdict verdict = formats.verdict(row);
-    if (verdict.state != FormatState::Unavailable)
+    if (RunOnFormatOf(verdict) != RunOnFormat::Refused)
         return true;
     Print(stderr, QStringLiteral("sorvane-batch: the converter does not write format row %1 (%2 %3): %4\n")
                       .arg(row).arg(options.C3_01.columnText(row, 0), options.C3_01.columnText(row, 1), verdict.reason)

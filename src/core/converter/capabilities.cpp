@@ -109,6 +109,20 @@ QString UnavailableFormatHint(const QString &reason)
     return QStringLiteral(" 変換できません: ") + reason;
 }
 
+RunOnFormat RunOnFormatOf(const FormatVerdict &verdict)
+{
+    switch (verdict.state) {
+    case FormatState::Pending:
+        return RunOnFormat::Wait;
+    case FormatState::Unavailable:
+        return RunOnFormat::Refused;
+    case FormatState::Available:
+    case FormatState::Unknown:
+        break;
+    }
+    return RunOnFormat::Go;
+}
+
 QString UnavailableFormatMessage(const OptionList &formats, int row, const QString &reason)
 {
     return QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3")

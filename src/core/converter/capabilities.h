@@ -42,6 +42,13 @@ QString FormatCacheFile();
 inline const QString ConverterHungReason = QStringLiteral("変換プログラムが応答しませんでした");
 inline const QString TrialFolderReason = QStringLiteral("試験変換用の一時フォルダを作れませんでした");
 
+// What a format row's verdict means for a run on it, in the window and in
+// sorvane-batch alike: it waits while the row's trial runs, and never starts
+// on a row the converter does not write; an unknown answer (no converter, a
+// trial that hung) does not hold it back.
+enum class RunOnFormat { Go, Wait, Refused };
+RunOnFormat RunOnFormatOf(const FormatVerdict &verdict);
+
 // The hint of an unavailable row, and the message of a Go pressed on one.
 QString UnavailableFormatHint(const QString &reason);
 QString UnavailableFormatMessage(const OptionList &formats, int row, const QString &reason);
