@@ -37,7 +37,7 @@ DestinationMode OptionSet::destinationMode() const
 
 DestinationMode DestinationModeOfRow(int row)
 {
-    return row < 0 ? DestinationMode::Beside : DestinationMode(row);
+    return DestinationMode(qMax(row, 0));
 }
 
 bool IntoChosenFolder(DestinationMode mode)

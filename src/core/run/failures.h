@@ -69,7 +69,6 @@ inline const QString EmptyOutputReason = FailureText(FailureKind::EmptyOutput);
 inline const QString NoAudioReason = FailureText(FailureKind::NoAudio);
 inline const QString NoAudioInRangeReason = FailureText(FailureKind::NoAudioInRange);
 inline const QString ShortOutputReason = FailureText(FailureKind::OutputCutShort);
-inline const QString OutputNotSavedReason = FailureText(FailureKind::OutputNotSaved);
 inline const QString StoppedReason = FailureText(FailureKind::Stopped);
 
 } // namespace sorvane

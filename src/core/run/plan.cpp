@@ -23,8 +23,10 @@ void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path
     for (const fs::path &source : sources) {
         OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
         // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
-        if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second)
-            decision = {decision.output, OutputOfEarlierSourceReason, FailureKind::OutputOfEarlierSource};
+        if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second) {
+            const FailureReason earlier = ReasonOf(FailureKind::OutputOfEarlierSource);
+            decision = {decision.output, earlier.text, earlier.kind};
+        }
         if (!each(source, decision))
             return;
     }

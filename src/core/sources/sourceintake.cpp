@@ -107,7 +107,7 @@ std::vector<fs::path> PathsFromList(const QByteArray &list, char separator)
     WorkInParts(entries.size(), PartCount(entries.size(), SmallestPartOfPaths),
                 [&entries, &paths](std::size_t, std::size_t begin, std::size_t end) {
                     for (std::size_t index = begin; index < end; ++index)
-                        paths[index] = PathFromByteString(std::string(entries[index]));
+                        paths[index] = PathFromByteView(entries[index]);
                 });
     return paths;
 }
