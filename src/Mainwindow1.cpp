@@ -155,7 +155,6 @@ TMainForm1::TMainForm1(const AppFiles &files, std::vector<std::filesystem::path>
     , m_formats(FindConverter(), FormatCacheFile())
     , m_commandLineSources(std::move(commandLineSources))
 {
-    m_presetFile.fillPresetList(m_options.C2_00);
     HintStyle::install();
     setObjectName(QStringLiteral("MainForm1"));
     setWindowTitle(ApplicationTitle);
@@ -469,14 +468,15 @@ void TMainForm1::showEvent(QShowEvent *event)
     FormActivate();
 }
 
-// Once, when the window first shows: the stored settings, then the command
+// Once, when the window first shows: the starting options, then the command
 // line's sources. Later activations change nothing.
 void TMainForm1::FormActivate()
 {
     if (m_activated)
         return;
     m_activated = true;
-    LoadSettingsFile(m_files.settingsFile, m_options, m_files.applicationFolder);
+    LoadStartingOptions(m_options, &m_presetFile, IniFile::load(m_files.settingsFile).value_or(IniFile()),
+                        m_files.applicationFolder);
     placeWindow();
     showOptions();
     m_intake.takePaths(m_commandLineSources);

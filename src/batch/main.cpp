@@ -50,7 +50,6 @@ bool PrepareOptions(const BatchArguments &arguments, const AppFiles &files, Opti
     std::optional<PresetFile> presets;
     try {
         presets.emplace(PathFromQt(files.presetFile));
-        presets->fillPresetList(options.C2_00);
     } catch (const Failure &failure) {
         if (!arguments.preset.isEmpty()) {
             error = ErrorBoxText(failure.message());
@@ -73,7 +72,7 @@ bool PrepareOptions(const BatchArguments &arguments, const AppFiles &files, Opti
     if (!settings)
         Print(stderr, QStringLiteral("sorvane-batch: cannot read the settings file %1; using the defaults\n")
                           .arg(settingsFile).toUtf8());
-    LoadSettings(settings.value_or(IniFile()), options, files.applicationFolder);
+    LoadStartingOptions(options, presets ? &*presets : nullptr, settings.value_or(IniFile()), files.applicationFolder);
     if (!arguments.preset.isEmpty() && !ChoosePreset(options, arguments.preset)) {
         error = QStringLiteral("no preset is called \"%1\"").arg(arguments.preset);
         return false;

@@ -178,6 +178,14 @@ void LoadSettingsFile(const QString &path, OptionSet &options, const QString &ap
     LoadSettings(IniFile::load(path).value_or(IniFile()), options, applicationFolder);
 }
 
+void LoadStartingOptions(OptionSet &options, const PresetFile *presets, const IniFile &settings,
+                         const QString &applicationFolder)
+{
+    if (presets)
+        presets->fillPresetList(options.C2_00);
+    LoadSettings(settings, options, applicationFolder);
+}
+
 void SaveSettings(IniFile &file, const OptionSet &options)
 {
     for (const Setting &setting : Settings())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "options/optionset.h"
+#include "options/presets.h"
 #include "settings/inifile.h"
 
 #include <QList>
@@ -26,6 +27,12 @@ constexpr int FolderTextLimit = 2047;
 void LoadSettings(const IniFile &file, OptionSet &options, const QString &applicationFolder);
 // The same from a file on disk; a file that cannot be read counts as missing.
 void LoadSettingsFile(const QString &path, OptionSet &options, const QString &applicationFolder);
+
+// The options both front ends start from: the preset file's names (when it
+// could be read) as the preset list's rows, then the stored settings over
+// the defaults.
+void LoadStartingOptions(OptionSet &options, const PresetFile *presets, const IniFile &settings,
+                         const QString &applicationFolder);
 
 // Writes every key in order: lists as their chosen index (-1 for none),
 // check boxes as 1 or 0.
