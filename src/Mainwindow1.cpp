@@ -8,6 +8,7 @@
 #include "folderfield.h"
 #include "gradbox.h"
 #include "hintstyle.h"
+#include "movebybody.h"
 #include "optionlistbox.h"
 #include "options/windowrules.h"
 #include "ovalbutton.h"
@@ -33,7 +34,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
-#include <QWindow>
 
 #include <cstdio>
 #include <utility>
@@ -90,23 +90,25 @@ ShadowLabel *AddLabel(QWidget *parent, const QString &name, const QString &text,
     return label;
 }
 
+// A new control under its name, in its place, with its hint.
+template <class Control>
+Control *Placed(Control *control, const QString &name, QRect place, const QString &hint)
+{
+    control->setObjectName(name);
+    control->setGeometry(place);
+    control->setToolTip(hint);
+    return control;
+}
+
 OvalButton *AddButton(QWidget *parent, const char *name, const QString &caption, int pixelSize, QRect place,
                       const QString &hint)
 {
-    auto *button = new OvalButton(caption, pixelSize, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
-    button->setToolTip(hint);
-    return button;
+    return Placed(new OvalButton(caption, pixelSize, parent), QString::fromLatin1(name), place, hint);
 }
 
 OptionListBox *AddList(QWidget *parent, OptionList &list, QRect place, const QString &hint)
 {
-    auto *box = new OptionListBox(list, parent);
-    box->setObjectName(list.name());
-    box->setGeometry(place);
-    box->setToolTip(hint);
-    return box;
+    return Placed(new OptionListBox(list, parent), list.name(), place, hint);
 }
 
 // Where a list and its label stand: the label to the list's left.
@@ -158,6 +160,7 @@ TMainForm1::TMainForm1(const AppFiles &files, std::vector<std::filesystem::path>
     HintStyle::install();
     setObjectName(QStringLiteral("MainForm1"));
     setWindowTitle(ApplicationTitle);
+    MoveByBody(this);
     setFixedSize(514, 371);
     move(20, 20);
     setFont(UiFont(12));
@@ -234,18 +237,14 @@ void TMainForm1::buildSourcePanel(QWidget *panel)
                       QStringLiteral(" プレビュー画面の表示")),
             &OvalButton::clicked, this, &TMainForm1::CButton13Click);
 
-    m_sourceList = new SourceListView(panel);
-    m_sourceList->setObjectName(QStringLiteral("ListBox1"));
-    m_sourceList->setGeometry(88, 10, 340, 92);
-    m_sourceList->setToolTip(QStringLiteral(" 変換対象ファイル"));
+    m_sourceList = Placed(new SourceListView(panel), QStringLiteral("ListBox1"), {88, 10, 340, 92},
+                          QStringLiteral(" 変換対象ファイル"));
 
     m_destinationMode = AddLabelledList(panel, m_options.C1_02, {"L0_02", QStringLiteral("保存先 ："), {42, 110},
                                                                  {88, 104, 142, 19}, QStringLiteral(" 動画ﾌｧｲﾙの保存先")});
     m_folderLabel = AddLabel(panel, "L0_03", QStringLiteral("ﾌｫﾙﾀﾞ ："), 11, {246, 110});
-    m_folder = new FolderField(panel);
-    m_folder->setObjectName(QStringLiteral("C1_03"));
-    m_folder->setGeometry(286, 104, 142, 19);
-    m_folder->setToolTip(QStringLiteral(" 保存先のﾌｫﾙﾀﾞ"));
+    m_folder = Placed(new FolderField(panel), QStringLiteral("C1_03"), {286, 104, 142, 19},
+                      QStringLiteral(" 保存先のﾌｫﾙﾀﾞ"));
     m_presets = AddLabelledList(panel, m_options.C2_00, {"L1_00", QStringLiteral("おまかせ ："), {33, 138},
                                                          {88, 134, 340, 19}, QStringLiteral(" おまかせ設定")});
 }
@@ -298,11 +297,9 @@ void TMainForm1::buildOptionPanel(QWidget *panel)
     const std::array<const char *, OptionSet::RangeFieldCount> unitTexts{"時", "分", "秒から", "時", "分", "秒間"};
     for (int field = 0; field < OptionSet::RangeFieldCount; ++field) {
         const int left = field < 3 ? 44 + 60 * field : 240 + 60 * (field - 3);
-        auto *spin = new SpinField(OptionSet::RangeFieldMaximum[field], panel);
-        spin->setObjectName(QStringLiteral("C4_01_%1").arg(field + 1));
-        spin->setGeometry(left, 50, 40, 19);
-        spin->setToolTip(field < 3 ? startHint : lengthHint);
-        m_rangeFields[field] = spin;
+        m_rangeFields[field] = Placed(new SpinField(OptionSet::RangeFieldMaximum[field], panel),
+                                      QStringLiteral("C4_01_%1").arg(field + 1), {left, 50, 40, 19},
+                                      field < 3 ? startHint : lengthHint);
         m_rangeLabels[field] = AddLabel(panel, QStringLiteral("L4_04_%1").arg(field + 1),
                                         QString::fromUtf8(unitTexts[field]), 11, {left + 44, 57});
     }
@@ -693,12 +690,6 @@ void TMainForm1::CButton11Click()
 void TMainForm1::CButton12Click()
 {
     m_intake.clear();
-}
-
-void TMainForm1::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
 }
 
 void TMainForm1::dragEnterEvent(QDragEnterEvent *event)

@@ -3,15 +3,14 @@
 #include "application.h"
 #include "gradbox.h"
 #include "hintstyle.h"
+#include "movebybody.h"
 #include "ovalbutton.h"
 #include "progressbar.h"
 #include "run/progress.h"
 #include "shadowlabel.h"
 #include "uifont.h"
 
-#include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 
 namespace sorvane {
 
@@ -21,6 +20,7 @@ TProgressForm1::TProgressForm1(QWidget *parent)
     HintStyle::install();
     setObjectName(QStringLiteral("ProgressForm1"));
     setWindowTitle(ApplicationTitle);
+    MoveByBody(this);
     setFixedSize(316, 72);
     setFont(UiFont(12));
     setAutoFillBackground(true);
@@ -106,12 +106,6 @@ void TProgressForm1::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange && !isEnabled() && !testAttribute(Qt::WA_ForceDisabled))
         setEnabled(true);
     QWidget::changeEvent(event);
-}
-
-void TProgressForm1::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
 }
 
 } // namespace sorvane

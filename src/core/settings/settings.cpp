@@ -38,6 +38,22 @@ Numbers AnyWholeNumber(const OptionSet &)
     return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), QStringLiteral("a whole number")};
 }
 
+// One coordinate of the window's position.
+template <int &(QPoint::*Coordinate)()>
+Setting PositionSetting(const QString &key)
+{
+    return {QStringLiteral("SET"), key,
+            [](const OptionSet &options) {
+                QPoint position = options.position;
+                return QByteArray::number((position.*Coordinate)());
+            },
+            [](OptionSet &options, const QByteArray &value, const QString &) {
+                if (const std::optional<int> number = ParseProfileInteger(value))
+                    (options.position.*Coordinate)() = *number;
+            },
+            AnyWholeNumber};
+}
+
 // A list takes one of its rows, or -1, which the settings file writes for
 // "no row chosen": giving it clears a choice the file or a preset made.
 template <OptionList OptionSet::*List>
@@ -99,20 +115,8 @@ std::filesystem::path FolderText(const QByteArray &value)
 const std::array<Setting, 18> &Settings()
 {
     static const std::array<Setting, 18> settings{
-        Setting{QStringLiteral("SET"), QStringLiteral("M_LEFT"),
-                [](const OptionSet &options) { return QByteArray::number(options.position.x()); },
-                [](OptionSet &options, const QByteArray &value, const QString &) {
-                    if (const std::optional<int> left = ParseProfileInteger(value))
-                        options.position.setX(*left);
-                },
-                AnyWholeNumber},
-        Setting{QStringLiteral("SET"), QStringLiteral("M_TOP"),
-                [](const OptionSet &options) { return QByteArray::number(options.position.y()); },
-                [](OptionSet &options, const QByteArray &value, const QString &) {
-                    if (const std::optional<int> top = ParseProfileInteger(value))
-                        options.position.setY(*top);
-                },
-                AnyWholeNumber},
+        PositionSetting<&QPoint::rx>(QStringLiteral("M_LEFT")),
+        PositionSetting<&QPoint::ry>(QStringLiteral("M_TOP")),
         Setting{QStringLiteral("SET1"), QStringLiteral("C1_03"),
                 [](const OptionSet &options) { return PathBytes(options.C1_03); },
                 [](OptionSet &options, const QByteArray &value, const QString &applicationFolder) {
