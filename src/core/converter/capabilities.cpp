@@ -4,7 +4,7 @@
 #include "converter/converterprocess.h"
 #include "paths/filekeys.h"
 #include "paths/pathtext.h"
-#include "run/failures.h"
+#include "failures.h"
 #include "run/outputnames.h"
 #include "settings/atomicfile.h"
 #include "system/platform.h"

@@ -3,7 +3,7 @@
 #include "converter/converter.h"
 #include "converter/converterprocess.h"
 #include "converter/converterprogress.h"
-#include "run/failures.h"
+#include "failures.h"
 #include "run/partialfile.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "paths/filekeys.h"
 #include "paths/folderlookup.h"
 #include "paths/pathtext.h"
-#include "run/failures.h"
+#include "failures.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/failures.h"
+#include "failures.h"
 
 #include <filesystem>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "run/failures.h"
+#include "failures.h"
 
 namespace sorvane {
 
