@@ -577,7 +577,7 @@ void TMainForm1::CButton10Click()
     unsetCursor();
     if (RunOnFormatOf(verdict) == RunOnFormat::Refused) {
         QApplication::beep();
-        Notify(this, UnavailableFormatMessage(m_options.C3_01, row, verdict.reason), {}, QMessageBox::Warning);
+        Notify(this, UnavailableFormatMessage(m_options.C3_01, row, verdict), {}, QMessageBox::Warning);
         return;
     }
     m_progress = new TProgressForm1(this);

@@ -26,6 +26,14 @@ constexpr KindEntry Kinds[] = {
     {"converter_crashed", u"変換プログラムが異常終了しました"},
     {"converter_error", u"変換プログラムがエラーで終了しました (終了コード %1)"},
     {"converter_said", u""},
+    {"source_unreadable", u"変換元を音声や動画として読めません (対応していない形式か、壊れたファイルです)"},
+    {"source_without_audio", u"変換元に音声がありません"},
+    {"copy_with_changes", u"元のファイル形式を維持する変換は、音量・サンプリングレート・チャンネル数の変更と一緒に使えません"},
+    {"settings_not_supported", u"このファイル形式は、選んだビットレート・サンプリングレート・チャンネル数に対応していません"},
+    {"encoder_missing", u"この変換プログラムには、このファイル形式の変換機能がありません"},
+    {"access_denied", u"ファイルやフォルダへのアクセスが許可されていません"},
+    {"disk_full", u"ディスクの空き容量が足りません"},
+    {"file_missing", u"ファイルまたはフォルダが見つかりません"},
     {"converter_silent", u"変換プログラムが長い間何も報告しなかったため、終了させました"},
     {"no_output", u"変換プログラムが出力ファイルを作りませんでした"},
     {"output_not_written", u""},
@@ -48,6 +56,15 @@ QString FailureText(FailureKind kind)
 QString FailureCode(FailureKind kind)
 {
     return QString::fromLatin1(Kinds[int(kind)].code);
+}
+
+FailureKind FailureKindOfCode(const QString &code)
+{
+    for (std::size_t kind = 1; kind < std::size(Kinds); ++kind) {
+        if (code == QLatin1StringView(Kinds[kind].code))
+            return FailureKind(kind);
+    }
+    return FailureKind::None;
 }
 
 FailureReason ReasonOf(FailureKind kind, const QString &details)

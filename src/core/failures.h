@@ -22,6 +22,15 @@ enum class FailureKind {
     ConverterCrashed,
     ConverterError,    // it gave an exit code and no words
     ConverterSaid,     // its own informative line
+    // the causes its words show, with its line as the details
+    SourceUnreadable,
+    SourceWithoutAudio,
+    CopyWithChanges,
+    SettingsNotSupported,
+    EncoderMissing,
+    AccessDenied,
+    DiskFull,
+    FileMissing,
     ConverterSilent,
     // what it wrote
     NoOutput,
@@ -40,6 +49,8 @@ enum class FailureKind {
 QString FailureText(FailureKind kind);
 // The kind's name for scripts ("converter_crashed"): it never changes.
 QString FailureCode(FailureKind kind);
+// The kind of a code; None for a code no kind has.
+FailureKind FailureKindOfCode(const QString &code);
 
 // A failure's kind and its whole text: the kind's words, then the details
 // (the system's words, or the converter's own for the kinds that are its words).

@@ -428,7 +428,7 @@ TEST_F(BatchScripting, JsonRecordsNameEachFailureByAStableCode)
     fs::remove(root / "c.flac");
     const ChildResult run = RunChild(BatchPath(), Batch({"--json", root.path().native()}));
     EXPECT_EQ(codes(run.standardOutput), (std::map<std::string, QString>{
-        {"a.wav", "(none)"}, {"b.wav", "converter_said"}, {"c.wav", "(none)"}}));
+        {"a.wav", "(none)"}, {"b.wav", "source_unreadable"}, {"c.wav", "(none)"}}));
 }
 
 // Standard output on a full disk: a run stops after the record that could

@@ -99,16 +99,18 @@ TEST_F(CapabilitiesTest, RealConverterWithEveryOptionKept)
         Settle(capabilities);
         for (int row : {KeepFormatRow, FlacRow, GsmRow, Mp3Row, AacRow, VorbisRow, OpusRow, AlacRow})
             EXPECT_EQ(capabilities.verdict(row).state, FormatState::Available) << "row " << row;
-        const std::map<int, QString> refused{
-            {M4aFaacRow, "Unknown encoder 'libfaac'"},
-            {ZorkRow, "Unknown encoder 'pcm_zork'"},
-            {1, "Unable to find a suitable output format for '*.4xm'"},
-            {14, "The encoder 'vorbis' is experimental but experimental codecs are not enabled, "
-                 "add '-strict -2' if you want to use it."},
+        const std::map<int, FailureReason> refused{
+            {M4aFaacRow, ReasonOf(FailureKind::EncoderMissing, "Unknown encoder 'libfaac'")},
+            {ZorkRow, ReasonOf(FailureKind::EncoderMissing, "Unknown encoder 'pcm_zork'")},
+            {1, ReasonOf(FailureKind::ConverterSaid, "Unable to find a suitable output format for '*.4xm'")},
+            {14, ReasonOf(FailureKind::ConverterSaid,
+                          "The encoder 'vorbis' is experimental but experimental codecs are not enabled, "
+                          "add '-strict -2' if you want to use it.")},
         };
         for (const auto &[row, reason] : refused) {
             EXPECT_EQ(capabilities.verdict(row).state, FormatState::Unavailable) << "row " << row;
-            EXPECT_EQ(capabilities.verdict(row).reason, reason);
+            EXPECT_EQ(capabilities.verdict(row).kind, reason.kind) << "row " << row;
+            EXPECT_EQ(capabilities.verdict(row).reason, reason.text);
         }
         int available = 0;
         for (int row = 0; row < options.C3_01.rowCount(); ++row)
@@ -127,7 +129,8 @@ TEST_F(CapabilitiesTest, RealConverterWithChosenOptions)
     {
         int format, sampleRate, channels, bitRate, volume;
         FormatState state;
-        const char *reason;
+        const char *words;
+        FailureKind kind = FailureKind::SettingsNotSupported;
     };
     const Case cases[] = {
         {GsmRow, 8, 1, 0, 0, FormatState::Unavailable, "Sample rate 8000Hz required for GSM, got 44100Hz"},
@@ -139,7 +142,8 @@ TEST_F(CapabilitiesTest, RealConverterWithChosenOptions)
         // kept as the source has it, the converter picks a rate MP2 takes at 16 kbit/s
         {12, 0, 0, 1, 0, FormatState::Available, ""},
         {Mp3Row, 7, 0, 0, 0, FormatState::Unavailable, "Specified sample rate 41000 is not supported"},
-        {KeepFormatRow, 0, 0, 0, 3, FormatState::Unavailable, "-acodec copy and -vol are incompatible (frames are not decoded)"},
+        {KeepFormatRow, 0, 0, 0, 3, FormatState::Unavailable,
+         "-acodec copy and -vol are incompatible (frames are not decoded)", FailureKind::CopyWithChanges},
         {Mp3Row, 0, 0, 0, 3, FormatState::Available, ""},
     };
     FormatCapabilities capabilities(FindConverter(), cacheFile());
@@ -153,7 +157,12 @@ TEST_F(CapabilitiesTest, RealConverterWithChosenOptions)
         Settle(capabilities);
         const FormatVerdict verdict = capabilities.verdict(c.format);
         EXPECT_EQ(verdict.state, c.state) << "row " << c.format << ": " << verdict.reason.toStdString();
-        EXPECT_EQ(verdict.reason, c.reason) << "row " << c.format;
+        if (c.state == FormatState::Unavailable) {
+            EXPECT_EQ(verdict.kind, c.kind) << "row " << c.format;
+            EXPECT_EQ(verdict.reason, ReasonOf(c.kind, c.words).text) << "row " << c.format;
+        } else {
+            EXPECT_EQ(verdict.reason, "") << "row " << c.format;
+        }
     }
 }
 
@@ -171,7 +180,7 @@ TEST_F(CapabilitiesTest, ConverterThatKnowsNoEncoderRefusesEveryRow)
         const FormatVerdict verdict = capabilities.verdict(row);
         EXPECT_EQ(verdict.state, FormatState::Unavailable) << "row " << row;
         const QString codec = row == KeepFormatRow ? "copy" : AsciiLower(options.C3_01.columnText(row, 1));
-        EXPECT_EQ(verdict.reason, "Unknown encoder '" + codec + "'");
+        EXPECT_EQ(verdict.reason, ReasonOf(FailureKind::EncoderMissing, "Unknown encoder '" + codec + "'").text);
     }
     // Row 0 keeps the format, so every source shape was tried; the others had one trial each.
     EXPECT_EQ(capabilities.trialsStarted(), options.C3_01.rowCount() + 2);
@@ -201,7 +210,7 @@ TEST_F(CapabilitiesTest, CacheServesASecondStartUntilTheConverterChanges)
         for (int row = 0; row < options.C3_01.rowCount(); ++row)
             first.push_back(capabilities.verdict(row));
         EXPECT_EQ(first[Mp3Row].state, FormatState::Available);
-        EXPECT_EQ(first[M4aFaacRow].reason, "Unknown encoder 'libfaac'");
+        EXPECT_EQ(first[M4aFaacRow].kind, FailureKind::EncoderMissing);
     }
     const qsizetype callsOfTheFirstStart = calls();
     EXPECT_EQ(callsOfTheFirstStart, options.C3_01.rowCount() + 2);
@@ -212,6 +221,7 @@ TEST_F(CapabilitiesTest, CacheServesASecondStartUntilTheConverterChanges)
         for (int row = 0; row < options.C3_01.rowCount(); ++row) {
             EXPECT_EQ(capabilities.verdict(row).state, first[row].state) << "row " << row;
             EXPECT_EQ(capabilities.verdict(row).reason, first[row].reason);
+            EXPECT_EQ(capabilities.verdict(row).kind, first[row].kind) << "row " << row;
         }
         EXPECT_EQ(capabilities.trialsStarted(), 0);
 

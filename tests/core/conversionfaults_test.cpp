@@ -67,7 +67,9 @@ TEST(ConverterFaults, SuccessWithoutAWholeOutputIsAFailure)
         {"#!/bin/sh\nfor last; do :; done\n: > \"$last\"\n", EmptyOutputReason},
         {WritePartial + "printf 'junk bytes' > \"$last\"\n", NoAudioReason},
         {WritePartial + "echo \"Error writing trailer of $last: No space left on device\" >&2\n",
-         "Error writing trailer of a.mp3: No space left on device"},
+         ReasonOf(FailureKind::DiskFull, "Error writing trailer of a.mp3: No space left on device").text},
+        {WritePartial + "echo \"Error writing trailer of $last: Input/output error\" >&2\n",
+         "Error writing trailer of a.mp3: Input/output error"},
     };
     for (const auto &[script, reason] : cases) {
         testsupport::InstallFakeConverter(script);

@@ -127,6 +127,7 @@ TEST(ConversionJob, FullDiskNeverGivesACutOutput)
                     EXPECT_EQ(testsupport::ReadBytes(output), whole) << at;
                 } else {
                     ++failures;
+                    EXPECT_EQ(result.kind, FailureKind::DiskFull) << at;
                     EXPECT_TRUE(result.reason.contains("No space left on device")) << at;
                     if (mode == 1) {
                         EXPECT_EQ(testsupport::ReadBytes(output), "what was there before") << at;
@@ -205,15 +206,17 @@ TEST(ConversionJob, FailureKeepsTheExistingOutputAndLeavesNothing)
     auto job = MakeJob(options, source, output);
     const ConversionResult result = RunToEnd(*job);
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-    EXPECT_EQ(result.reason, "Unknown encoder 'libfaac'");
+    EXPECT_EQ(result.kind, FailureKind::EncoderMissing);
+    EXPECT_EQ(result.reason, ReasonOf(FailureKind::EncoderMissing, "Unknown encoder 'libfaac'").text);
     EXPECT_EQ(result.source, source);
     EXPECT_EQ(result.output, output);
     EXPECT_EQ(testsupport::ReadBytes(output), "what was there before");
     EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"a.wav", "a.m4a"}));
 }
 
-// The reasons of the real converter's refusals: its informative line, with
-// the output's name where it named the hidden file it was writing.
+// The reasons of the real converter's refusals: the cause its words show, in
+// our words where we tell it apart, then its informative line, with the
+// output's name where it named the hidden file it was writing.
 TEST(ConversionJob, FailureReasonIsTheConvertersInformativeLineAboutTheOutput)
 {
     Folder dir;
@@ -222,15 +225,16 @@ TEST(ConversionJob, FailureReasonIsTheConvertersInformativeLineAboutTheOutput)
     struct Case
     {
         int format, bitRate, volume;
-        const char *reason;
+        FailureKind kind;
+        const char *words;
     };
     const Case cases[] = {
-        {1, 0, 0, "Unable to find a suitable output format for 'a.4xm'"},
-        {3, 0, 0, "Unknown encoder 'libamr_nb'"},
-        {9, 0, 0, "Sample rate 8000Hz required for GSM, got 44100Hz"},
-        {17, 0, 0, "Codec pcm_s16be not supported in WAVE format"},
-        {12, 1, 0, "bitrate 16 is not allowed in mp2"},
-        {0, 0, 1, "-acodec copy and -vol are incompatible (frames are not decoded)"},
+        {1, 0, 0, FailureKind::ConverterSaid, "Unable to find a suitable output format for 'a.4xm'"},
+        {3, 0, 0, FailureKind::EncoderMissing, "Unknown encoder 'libamr_nb'"},
+        {9, 0, 0, FailureKind::SettingsNotSupported, "Sample rate 8000Hz required for GSM, got 44100Hz"},
+        {17, 0, 0, FailureKind::ConverterSaid, "Codec pcm_s16be not supported in WAVE format"},
+        {12, 1, 0, FailureKind::SettingsNotSupported, "bitrate 16 is not allowed in mp2"},
+        {0, 0, 1, FailureKind::CopyWithChanges, "-acodec copy and -vol are incompatible (frames are not decoded)"},
     };
     for (const Case &c : cases) {
         OptionSet options;
@@ -242,8 +246,40 @@ TEST(ConversionJob, FailureReasonIsTheConvertersInformativeLineAboutTheOutput)
         auto job = MakeJob(options, source, output);
         const ConversionResult result = RunToEnd(*job);
         EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
-        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_EQ(result.kind, c.kind) << c.words;
+        EXPECT_EQ(result.reason, ReasonOf(c.kind, c.words).text);
         EXPECT_TRUE(fs::is_empty(output.parent_path())) << output;
+    }
+}
+
+// Sources the converter cannot read as audio: the cause in our words, then
+// its line that tells it, never the warning it gives on the way.
+TEST(ConversionJob, SourcesWithoutReadableAudioAreToldApart)
+{
+    Folder dir;
+    testsupport::WriteBytes(dir / "text.mp3", "a note, not a song\n");
+    testsupport::WriteBytes(dir / "empty.ogg", "");
+    const testsupport::ProcessResult video = testsupport::Run(FindConverter(),
+        {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=32x32", "-c:v", "mpeg4",
+         QtPath(dir / "picture.mp4")});
+    ASSERT_EQ(video.exitCode, 0) << video.standardError.constData();
+    const struct
+    {
+        const char *source;
+        FailureKind kind;
+        const char *words;
+    } cases[] = {
+        {"text.mp3", FailureKind::SourceUnreadable, "Failed to read frame size"},
+        {"empty.ogg", FailureKind::SourceUnreadable, "empty.ogg: End of file"},
+        {"picture.mp4", FailureKind::SourceWithoutAudio, "Output file #0 does not contain any stream"},
+    };
+    OptionSet options;
+    options.C3_01.setItemIndex(Mp3Row);
+    for (const auto &c : cases) {
+        const ConversionResult result = RunToEnd(*MakeJob(options, dir / c.source, dir / "out.mp3"));
+        EXPECT_EQ(result.kind, c.kind) << c.source;
+        EXPECT_TRUE(result.reason.startsWith(FailureText(c.kind) + ": " + c.words)) << result.reason.toStdString();
+        EXPECT_FALSE(fs::exists(dir / "out.mp3"));
     }
 }
 

@@ -39,7 +39,7 @@ struct SourceShape
 constexpr std::array<SourceShape, 3> SourceShapes{{{44100, 2}, {8000, 1}, {48000, 2}}};
 
 constexpr double ToneSeconds = 0.1;
-constexpr int CacheVersion = 1;
+constexpr int CacheVersion = 2;
 
 // The private folders of trials, in the temporary folder.
 constexpr std::string_view TrialFolderPrefix = "sorvane-trials-";
@@ -123,10 +123,13 @@ RunOnFormat RunOnFormatOf(const FormatVerdict &verdict)
     return RunOnFormat::Go;
 }
 
-QString UnavailableFormatMessage(const OptionList &formats, int row, const QString &reason)
+QString UnavailableFormatMessage(const OptionList &formats, int row, const FormatVerdict &verdict)
 {
-    return QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3")
-        .arg(formats.columnText(row, 0), formats.columnText(row, 1), reason);
+    const bool settingsRefused = verdict.kind == FailureKind::CopyWithChanges
+        || verdict.kind == FailureKind::SettingsNotSupported;
+    return (settingsRefused ? QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、選んだ設定では変換できません。\n%3")
+                            : QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3"))
+        .arg(formats.columnText(row, 0), formats.columnText(row, 1), verdict.reason);
 }
 
 FormatCapabilities::FormatCapabilities(QString converter, QString cacheFile, int trialsAtOnce, QObject *parent)
@@ -313,12 +316,16 @@ FormatVerdict FormatCapabilities::verdictOf(const Trial &t, const ConverterEnd &
     case ConverterEnding::ExitCode:
         break;
     }
-    QString &reason = m_rows[t.row].firstReason;
-    if (reason.isEmpty())
-        reason = ConverterReason(t.process->errors().lines(), t.files);
-    if (reason.isEmpty())
-        reason = end.ending == ConverterEnding::ExitCode ? ConverterErrorReason.arg(end.exitCode) : NoOutputReason;
-    return {FormatState::Unavailable, reason};
+    FormatVerdict &first = m_rows[t.row].firstRefusal;
+    if (first.reason.isEmpty()) {
+        const QStringList lines = t.process->errors().lines();
+        const QString words = ConverterReason(lines, t.files);
+        const FailureKind kind = words.isEmpty() ? FailureKind::ConverterSaid : ConverterFailureKind(lines, t.files);
+        first = {FormatState::Unavailable, ReasonOf(kind, words).text, kind};
+    }
+    if (first.reason.isEmpty())
+        first.reason = end.ending == ConverterEnding::ExitCode ? ConverterErrorReason.arg(end.exitCode) : NoOutputReason;
+    return first;
 }
 
 void FormatCapabilities::remember(const QString &key, const FormatVerdict &verdict)
@@ -419,7 +426,9 @@ void FormatCapabilities::loadCache()
         const FormatState state = verdict.value(u"available").toBool() ? FormatState::Available : FormatState::Unavailable;
         if (!m_cache.contains(trial))
             m_cacheOrder.append(trial);
-        m_cache.insert(trial, {state, verdict.value(u"reason").toString()});
+        const FailureKind kind = FailureKindOfCode(verdict.value(u"code").toString());
+        m_cache.insert(trial, {state, verdict.value(u"reason").toString(),
+                               kind == FailureKind::None ? FailureKind::ConverterSaid : kind});
     }
 }
 
@@ -433,7 +442,8 @@ void FormatCapabilities::saveCache()
         const FormatVerdict &verdict = m_cache[m_cacheOrder[i]];
         verdicts.append(QJsonObject{{"trial", m_cacheOrder[i]},
                                     {"available", verdict.state == FormatState::Available},
-                                    {"reason", verdict.reason}});
+                                    {"reason", verdict.reason},
+                                    {"code", FailureCode(verdict.kind)}});
     }
     const QJsonObject root{{"version", CacheVersion}, {"converter", m_identity}, {"verdicts", verdicts}};
     QDir().mkpath(QFileInfo(m_cacheFile).path());

@@ -32,6 +32,8 @@ struct FormatVerdict
 {
     FormatState state = FormatState::Pending;
     QString reason;
+    // Of a refusal: the cause the converter's words show, or ConverterSaid.
+    FailureKind kind = FailureKind::ConverterSaid;
 };
 
 // Where the verdicts are kept between runs: formats.json in
@@ -49,9 +51,10 @@ inline const QString TrialFolderReason = QStringLiteral("試験変換用の一�
 enum class RunOnFormat { Go, Wait, Refused };
 RunOnFormat RunOnFormatOf(const FormatVerdict &verdict);
 
-// The hint of an unavailable row, and the message of a Go pressed on one.
+// The hint of an unavailable row, and the message of a Go pressed on one; the
+// message blames the other settings when they are what the converter refused.
 QString UnavailableFormatHint(const QString &reason);
-QString UnavailableFormatMessage(const OptionList &formats, int row, const QString &reason);
+QString UnavailableFormatMessage(const OptionList &formats, int row, const FormatVerdict &verdict);
 
 // Finds out by trial conversions which rows of the format list (C3_01) the
 // installed converter can write with the options as chosen.
@@ -108,7 +111,7 @@ private:
         QString key; // the trial's argument list: what the verdict depends on besides the converter
         FormatVerdict verdict;
         int nextShape = 0;
-        QString firstReason; // the reason the first source shape gave
+        FormatVerdict firstRefusal; // the refusal the first source shape gave
     };
     struct Trial;
 

@@ -128,6 +128,13 @@ bool IsReportLine(const QString &line)
         || std::any_of(reports.begin(), reports.end(), [&](const QString &r) { return message.startsWith(r); });
 }
 
+// A word on the way that explains nothing ("detected only with low score of
+// 1, misdetection possible!"): the line after it says what went wrong.
+bool IsWarningLine(const QString &line)
+{
+    return line.contains(QStringLiteral("misdetection possible"));
+}
+
 // "file: error": the converter's echo of the error of a message before it.
 bool EchoesFileError(const QString &line, const QList<NamedFile> &files)
 {
@@ -144,16 +151,62 @@ QString ConverterReason(const QStringList &lines, const QList<NamedFile> &files)
         --at;
     if (at < 0)
         return {};
-    if (at > 0 && EchoesFileError(lines[at], files) && !ComponentTags(lines[at - 1]).isEmpty())
+    if (at > 0 && EchoesFileError(lines[at], files) && !ComponentTags(lines[at - 1]).isEmpty()
+        && !IsWarningLine(lines[at - 1]))
         --at;
     const QString tags = ComponentTags(lines[at]);
     if (!tags.isEmpty())
-        while (at > 0 && ComponentTags(lines[at - 1]) == tags)
+        while (at > 0 && ComponentTags(lines[at - 1]) == tags && !IsWarningLine(lines[at - 1]))
             --at;
     QString reason = lines[at].mid(tags.size()).trimmed();
     for (const NamedFile &file : files)
         reason.replace(file.argument, file.name);
     return reason;
+}
+
+namespace {
+
+// The converter's words for a cause, in the order they are looked for on one line.
+struct CauseWords
+{
+    const char *words;
+    FailureKind kind;
+};
+constexpr CauseWords Causes[] = {
+    {"No space left on device", FailureKind::DiskFull},
+    {"Permission denied", FailureKind::AccessDenied},
+    {"No such file or directory", FailureKind::FileMissing},
+    {"copy and -vol are incompatible", FailureKind::CopyWithChanges},
+    {"streamcopy cannot be used together", FailureKind::CopyWithChanges},
+    {"Unknown encoder", FailureKind::EncoderMissing},
+    {"Encoder not found", FailureKind::EncoderMissing},
+    {"Automatic encoder selection failed", FailureKind::EncoderMissing},
+    {"does not contain any stream", FailureKind::SourceWithoutAudio},
+    {"matches no streams", FailureKind::SourceWithoutAudio},
+    {"maybe incorrect parameters such as bit_rate, rate", FailureKind::SettingsNotSupported},
+};
+
+FailureKind CauseOf(const QString &line, const QList<NamedFile> &files)
+{
+    for (const CauseWords &cause : Causes) {
+        if (line.contains(QLatin1StringView(cause.words)))
+            return cause.kind;
+    }
+    // The source echoed with any other error: it could not be opened as media.
+    if (!files.isEmpty() && line.startsWith(files.front().argument + QStringLiteral(": ")))
+        return FailureKind::SourceUnreadable;
+    return FailureKind::ConverterSaid;
+}
+
+} // namespace
+
+FailureKind ConverterFailureKind(const QStringList &lines, const QList<NamedFile> &files)
+{
+    for (qsizetype at = lines.size() - 1; at >= 0; --at) {
+        if (const FailureKind kind = CauseOf(lines[at], files); kind != FailureKind::ConverterSaid)
+            return kind;
+    }
+    return FailureKind::ConverterSaid;
 }
 
 } // namespace sorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failures.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -63,7 +65,14 @@ struct NamedFile
 // descriptions and summaries around it, nor the "file: error" echo of a
 // message just before. A message spread over several lines from one
 // component gives its first line, without the "[component @ 0x...]" tags.
-// Every file it was given is called by its name. Empty when no line is left.
+// Warnings it gives on the way (a format guessed with a low score) are passed
+// over. Every file it was given is called by its name. Empty when no line is left.
 QString ConverterReason(const QStringList &lines, const QList<NamedFile> &files);
+
+// The cause the converter's last lines show, as far as the program tells
+// causes apart (a source that is no media file, no audio, settings that do
+// not go together, a missing encoder, no access, a full disk, a missing
+// file), or ConverterSaid. `files` begin with the source.
+FailureKind ConverterFailureKind(const QStringList &lines, const QList<NamedFile> &files);
 
 } // namespace sorvane

@@ -200,8 +200,11 @@ FailureReason ConversionJob::placeOutput()
 FailureReason ConversionJob::incompleteReason() const
 {
     const ErrorTail &errors = m_process->errors();
-    if (!errors.writeFailure().isEmpty())
-        return ReasonOf(FailureKind::OutputNotWritten, ConverterReason({errors.writeFailure()}, m_namedFiles));
+    if (!errors.writeFailure().isEmpty()) {
+        const FailureKind cause = ConverterFailureKind({errors.writeFailure()}, m_namedFiles);
+        return ReasonOf(cause == FailureKind::ConverterSaid ? FailureKind::OutputNotWritten : cause,
+                        ConverterReason({errors.writeFailure()}, m_namedFiles));
+    }
     ConverterAccount account{errors.encodedNothing(), std::nullopt, TimeRangeOf(m_options).has_value()};
     if (m_progress.written() > 0)
         account.writtenSeconds = m_progress.written();
@@ -210,8 +213,9 @@ FailureReason ConversionJob::incompleteReason() const
 
 FailureReason ConversionJob::converterReasonOr(const FailureReason &fallback) const
 {
-    const QString reason = ConverterReason(m_process->errors().lines(), m_namedFiles);
-    return reason.isEmpty() ? fallback : ReasonOf(FailureKind::ConverterSaid, reason);
+    const QStringList lines = m_process->errors().lines();
+    const QString words = ConverterReason(lines, m_namedFiles);
+    return words.isEmpty() ? fallback : ReasonOf(ConverterFailureKind(lines, m_namedFiles), words);
 }
 
 void ConversionJob::conclude(ConversionOutcome outcome, const FailureReason &reason)
