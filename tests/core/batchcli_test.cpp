@@ -1,6 +1,5 @@
 // The headless front end, run as a real program.
 
-#include "failures.h"
 #include "paths/pathtext.h"
 #include "testsupport.h"
 
@@ -14,9 +13,7 @@
 #include <csignal>
 
 using namespace testsupport;
-using sorvane::FailureKind;
 using sorvane::PathFromQt;
-using sorvane::ReasonOf;
 using sorvane::QtPath;
 
 namespace {
@@ -194,9 +191,7 @@ TEST_F(BatchCli, ConvertsAndReportsEachSource)
     const ProcessResult refused = batch({QStringLiteral("--set"), QStringLiteral("C3_01=11"), QtPath(folder() / "one.wav")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.standardOutput.isEmpty()) << refused.standardOutput.constData();
-    EXPECT_TRUE(refused.standardError.endsWith("format row 11 (M4A LIBFAAC): "
-                                               + ReasonOf(FailureKind::EncoderMissing, "Unknown encoder 'libfaac'").text.toUtf8()
-                                               + '\n'))
+    EXPECT_TRUE(refused.standardError.endsWith("format row 11 (M4A LIBFAAC): Unknown encoder 'libfaac'\n"))
         << refused.standardError.constData();
     EXPECT_FALSE(fs::exists(folder() / "one.m4a"));
 }

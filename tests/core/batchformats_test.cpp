@@ -1,6 +1,5 @@
 // sorvane-batch --formats, and a run refused for its format, with fake converters.
 
-#include "failures.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
 #include "testsupport.h"
@@ -14,9 +13,7 @@
 
 using namespace testsupport;
 using sorvane::PathBytes;
-using sorvane::FailureKind;
 using sorvane::PathFromQt;
-using sorvane::ReasonOf;
 
 namespace {
 
@@ -64,14 +61,11 @@ TEST_F(BatchFormats, OneLineARowWithTheOptionsGiven)
         EXPECT_EQ(lines[row].count('\t'), 4) << lines[row].constData();
         EXPECT_TRUE(lines[row].startsWith(QByteArray::number(row) + '\t'));
     }
-    const auto noEncoder = [](const char *codec) {
-        return ReasonOf(FailureKind::EncoderMissing, QStringLiteral("Unknown encoder '%1'").arg(codec)).text.toUtf8();
-    };
-    EXPECT_EQ(lines[0], "0\t自動\t元のﾌｧｲﾙ形式を維持\tno\t" + noEncoder("copy"));
+    EXPECT_EQ(lines[0], "0\t自動\t元のﾌｧｲﾙ形式を維持\tno\tUnknown encoder 'copy'");
     EXPECT_EQ(lines[9], "9\tGSM\tLIBGSM\tyes\t");
-    EXPECT_EQ(lines[11], "11\tM4A\tLIBFAAC\tno\t" + noEncoder("libfaac"));
+    EXPECT_EQ(lines[11], "11\tM4A\tLIBFAAC\tno\tUnknown encoder 'libfaac'");
     EXPECT_EQ(lines[13], "13\tMP3\tLIBMP3LAME\tyes\t");
-    EXPECT_EQ(lines[35], "35\tM4A\tAAC\tno\t" + noEncoder("aac"));
+    EXPECT_EQ(lines[35], "35\tM4A\tAAC\tno\tUnknown encoder 'aac'");
     EXPECT_TRUE(fs::is_regular_file(folder() / "cache/sorvane-request/formats.json"));
     EXPECT_TRUE(fs::is_empty(folder() / "tmp")) << "the trials' files are gone";
 
@@ -97,8 +91,7 @@ TEST_F(BatchFormats, RunWithAFormatTheConverterDoesNotWrite)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput, "");
     EXPECT_EQ(refused.standardError,
-              "sorvane-batch: the converter does not write format row 35 (M4A AAC): "
-                  + ReasonOf(FailureKind::EncoderMissing, "Unknown encoder 'aac'").text.toUtf8() + '\n');
+              "sorvane-batch: the converter does not write format row 35 (M4A AAC): Unknown encoder 'aac'\n");
     EXPECT_EQ(calls(), 3) << "one trial for each kind of source, no conversion";
     EXPECT_FALSE(fs::exists(folder() / "a.m4a"));
 

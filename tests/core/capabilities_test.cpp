@@ -100,12 +100,11 @@ TEST_F(CapabilitiesTest, RealConverterWithEveryOptionKept)
         for (int row : {KeepFormatRow, FlacRow, GsmRow, Mp3Row, AacRow, VorbisRow, OpusRow, AlacRow})
             EXPECT_EQ(capabilities.verdict(row).state, FormatState::Available) << "row " << row;
         const std::map<int, FailureReason> refused{
-            {M4aFaacRow, ReasonOf(FailureKind::EncoderMissing, "Unknown encoder 'libfaac'")},
-            {ZorkRow, ReasonOf(FailureKind::EncoderMissing, "Unknown encoder 'pcm_zork'")},
-            {1, ReasonOf(FailureKind::ConverterSaid, "Unable to find a suitable output format for '*.4xm'")},
-            {14, ReasonOf(FailureKind::ConverterSaid,
-                          "The encoder 'vorbis' is experimental but experimental codecs are not enabled, "
-                          "add '-strict -2' if you want to use it.")},
+            {M4aFaacRow, {FailureKind::EncoderMissing, "Unknown encoder 'libfaac'"}},
+            {ZorkRow, {FailureKind::EncoderMissing, "Unknown encoder 'pcm_zork'"}},
+            {1, {FailureKind::ConverterSaid, "Unable to find a suitable output format for '*.4xm'"}},
+            {14, {FailureKind::ConverterSaid, "The encoder 'vorbis' is experimental but experimental codecs are not "
+                                              "enabled, add '-strict -2' if you want to use it."}},
         };
         for (const auto &[row, reason] : refused) {
             EXPECT_EQ(capabilities.verdict(row).state, FormatState::Unavailable) << "row " << row;
@@ -160,6 +159,9 @@ TEST_F(CapabilitiesTest, RealConverterWithChosenOptions)
         if (c.state == FormatState::Unavailable) {
             EXPECT_EQ(verdict.kind, c.kind) << "row " << c.format;
             EXPECT_EQ(verdict.reason, ReasonOf(c.kind, c.words).text) << "row " << c.format;
+            // Go blames the settings chosen with the format, not the format.
+            EXPECT_TRUE(UnavailableFormatMessage(options.C3_01, c.format, verdict)
+                            .contains(QStringLiteral("は、選んだ設定では変換できません。\n") + FailureText(c.kind)));
         } else {
             EXPECT_EQ(verdict.reason, "") << "row " << c.format;
         }
@@ -180,7 +182,8 @@ TEST_F(CapabilitiesTest, ConverterThatKnowsNoEncoderRefusesEveryRow)
         const FormatVerdict verdict = capabilities.verdict(row);
         EXPECT_EQ(verdict.state, FormatState::Unavailable) << "row " << row;
         const QString codec = row == KeepFormatRow ? "copy" : AsciiLower(options.C3_01.columnText(row, 1));
-        EXPECT_EQ(verdict.reason, ReasonOf(FailureKind::EncoderMissing, "Unknown encoder '" + codec + "'").text);
+        EXPECT_EQ(verdict.kind, FailureKind::EncoderMissing);
+        EXPECT_EQ(verdict.reason, "Unknown encoder '" + codec + "'");
     }
     // Row 0 keeps the format, so every source shape was tried; the others had one trial each.
     EXPECT_EQ(capabilities.trialsStarted(), options.C3_01.rowCount() + 2);

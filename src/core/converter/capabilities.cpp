@@ -123,11 +123,14 @@ RunOnFormat RunOnFormatOf(const FormatVerdict &verdict)
     return RunOnFormat::Go;
 }
 
+bool BlamesSettings(FailureKind kind)
+{
+    return kind == FailureKind::CopyWithChanges || kind == FailureKind::SettingsNotSupported;
+}
+
 QString UnavailableFormatMessage(const OptionList &formats, int row, const FormatVerdict &verdict)
 {
-    const bool settingsRefused = verdict.kind == FailureKind::CopyWithChanges
-        || verdict.kind == FailureKind::SettingsNotSupported;
-    return (settingsRefused ? QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、選んだ設定では変換できません。\n%3")
+    return (BlamesSettings(verdict.kind) ? QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、選んだ設定では変換できません。\n%3")
                             : QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3"))
         .arg(formats.columnText(row, 0), formats.columnText(row, 1), verdict.reason);
 }
@@ -298,7 +301,8 @@ void FormatCapabilities::trialEnded(Trial *t, const ConverterEnd &end)
 }
 
 // What the end of a trial says about its row. The reason of a refusal is the
-// one the first kind of source got, the most common.
+// one the first kind of source got, the most common: the converter's words,
+// after ours when they blame the other settings rather than the format.
 FormatVerdict FormatCapabilities::verdictOf(const Trial &t, const ConverterEnd &end)
 {
     switch (end.ending) {
@@ -321,7 +325,7 @@ FormatVerdict FormatCapabilities::verdictOf(const Trial &t, const ConverterEnd &
         const QStringList lines = t.process->errors().lines();
         const QString words = ConverterReason(lines, t.files);
         const FailureKind kind = words.isEmpty() ? FailureKind::ConverterSaid : ConverterFailureKind(lines, t.files);
-        first = {FormatState::Unavailable, ReasonOf(kind, words).text, kind};
+        first = {FormatState::Unavailable, BlamesSettings(kind) ? ReasonOf(kind, words).text : words, kind};
     }
     if (first.reason.isEmpty())
         first.reason = end.ending == ConverterEnding::ExitCode ? ConverterErrorReason.arg(end.exitCode) : NoOutputReason;

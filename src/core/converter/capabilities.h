@@ -51,6 +51,9 @@ inline const QString TrialFolderReason = QStringLiteral("試験変換用の一�
 enum class RunOnFormat { Go, Wait, Refused };
 RunOnFormat RunOnFormatOf(const FormatVerdict &verdict);
 
+// Whether a refusal is of the other settings (bit rate, rate, channels,
+// volume) with this format rather than of the format itself.
+bool BlamesSettings(FailureKind kind);
 // The hint of an unavailable row, and the message of a Go pressed on one; the
 // message blames the other settings when they are what the converter refused.
 QString UnavailableFormatHint(const QString &reason);
