@@ -183,12 +183,54 @@ TEST(ConverterReason, TheInformativeLineOfWhatTheConverterWrote)
           "av_interleaved_write_frame(): No space left on device", "Error writing trailer of ./.sorvane-q4jcjjqwkz.4xm: "
           "No space left on device", "[aac @ 0x561c9d382ec0] Qavg: 492.434"},
          "Error writing trailer of a.4xm: No space left on device"},
+        // a warning on the way is not the cause
+        {{"[mp3 @ 0x562f51374880] Format mp3 detected only with low score of 1, misdetection possible!",
+          "[mp3 @ 0x562f51374880] Failed to read frame size: Could not seek to 1034.", "/music/a.wav: Invalid argument"},
+         "Failed to read frame size: Could not seek to 1034."},
+        {{"[ogg @ 0x56398e647940] Format ogg detected only with low score of 1, misdetection possible!",
+          "/music/a.wav: End of file"},
+         "a.wav: End of file"},
         {{"something went wrong"}, "something went wrong"},
         {{stream, "Conversion failed!"}, ""},
         {{}, ""},
     };
     for (const auto &[lines, reason] : cases)
         EXPECT_EQ(ConverterReason(lines, files), reason) << lines.join('\n').toStdString();
+}
+
+// The causes the program tells apart, from the converter's last lines; the
+// source is the first file.
+TEST(ConverterFailureKind, TheCauseTheConvertersWordsShow)
+{
+    const QList<NamedFile> files{{"/music/a.wav", "a.wav"}, {"./.sorvane-q4jcjjqwkz.mp3", "a.mp3"}};
+    const QList<std::pair<QStringList, FailureKind>> cases{
+        {{"/music/a.wav: Invalid data found when processing input"}, FailureKind::SourceUnreadable},
+        {{"[ogg @ 0x5] Format ogg detected only with low score of 1, misdetection possible!", "/music/a.wav: End of file"},
+         FailureKind::SourceUnreadable},
+        {{"/music/a.wav: Permission denied"}, FailureKind::AccessDenied},
+        {{"/music/a.wav: No such file or directory"}, FailureKind::FileMissing},
+        {{"./.sorvane-q4jcjjqwkz.mp3: Permission denied"}, FailureKind::AccessDenied},
+        {{"./.sorvane-q4jcjjqwkz.mp3: No such file or directory"}, FailureKind::FileMissing},
+        {{"Output #0, mp3, to './.sorvane-q4jcjjqwkz.mp3':", "Output file #0 does not contain any stream"},
+         FailureKind::SourceWithoutAudio},
+        {{"-acodec copy and -vol are incompatible (frames are not decoded)"}, FailureKind::CopyWithChanges},
+        {{"Filtering and streamcopy cannot be used together."}, FailureKind::CopyWithChanges},
+        {{"Unknown encoder 'libfaac'"}, FailureKind::EncoderMissing},
+        {{"[libopus @ 0x5] Specified sample rate 44100 is not supported",
+          "Error initializing output stream 0:0 -- Error while opening encoder for output stream #0:0 - maybe "
+          "incorrect parameters such as bit_rate, rate, width or height",
+          "Conversion failed!"},
+         FailureKind::SettingsNotSupported},
+        {{"av_interleaved_write_frame(): No space left on device",
+          "Error writing trailer of ./.sorvane-q4jcjjqwkz.mp3: No space left on device"},
+         FailureKind::DiskFull},
+        {{"Unable to find a suitable output format for './.sorvane-q4jcjjqwkz.4xm'",
+          "./.sorvane-q4jcjjqwkz.4xm: Invalid argument"},
+         FailureKind::ConverterSaid},
+        {{}, FailureKind::ConverterSaid},
+    };
+    for (const auto &[lines, kind] : cases)
+        EXPECT_EQ(ConverterFailureKind(lines, files), kind) << lines.join('\n').toStdString();
 }
 
 } // namespace
