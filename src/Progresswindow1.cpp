@@ -69,10 +69,15 @@ void TProgressForm1::setNames(const QString &names)
     repaint();
 }
 
+// A new pair shows at once: the line never holds another conversion's sizes.
 void TProgressForm1::setPollPaths(const std::filesystem::path &source, const std::filesystem::path &output)
 {
+    if (source == m_sourcePath && output == m_outputPath)
+        return;
     m_sourcePath = source;
     m_outputPath = output;
+    if (isPolling())
+        Timer1Timer();
 }
 
 void TProgressForm1::startPolling()

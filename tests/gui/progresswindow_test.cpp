@@ -91,6 +91,9 @@ TEST(ProgressWindow, PollsBothSizesWhileRunning)
     fs::resize_file(SizedFile(dir, "a.mp3", 0), 1234567);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sizes->text() == QStringLiteral("5300KB -> 1234KB"); }, 3000))
         << sizes->text().toStdString();
+    // The next conversion's files show from its first moment, not a second later.
+    window.setPollPaths(SizedFile(dir, "b.wav", 957000), fs::path(dir.path().toStdString()) / "b.mp3");
+    EXPECT_EQ(sizes->text(), QStringLiteral("957KB -> 0KB"));
     window.stopPolling();
     EXPECT_FALSE(window.isPolling());
 }
