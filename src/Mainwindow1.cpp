@@ -8,7 +8,9 @@
 #include "folderfield.h"
 #include "gradbox.h"
 #include "hintstyle.h"
+#include "informationbox.h"
 #include "movebybody.h"
+#include "openwithdesktop.h"
 #include "optionlistbox.h"
 #include "options/windowrules.h"
 #include "ovalbutton.h"
@@ -26,8 +28,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
+#include <QPointer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -40,22 +41,15 @@
 
 namespace sorvane {
 
-const QString InformationHost = QStringLiteral("sorvane.example.com");
-
-QString InformationPageAddress(const QString &executablePath)
-{
-    QString name = QFileInfo(executablePath).fileName();
-    if (const qsizetype dot = name.lastIndexOf(u'.'); dot >= 0)
-        name.truncate(dot);
-    return QStringLiteral("http://%1/info.php?pf=w&sn=%2").arg(InformationHost, name);
-}
-
 namespace {
 
 // Go while the format list has no row (as at a first start, before there is
 // a settings file): the run would copy every source unchanged.
 const QString ChooseFormatMessage =
     QStringLiteral("ﾌｧｲﾙ形式が選ばれていません。一覧から選んでから、もう一度 Ｇｏ！ボタンを押してください。");
+
+const QString CannotOpenMessage =
+    QStringLiteral("%1 を開けませんでした。\nこの種類のﾌｧｲﾙを開くﾌﾟﾛｸﾞﾗﾑが見つかりません。");
 
 // A file URL carrying the path's bytes exactly, names that are not UTF-8 included.
 QUrl LocalFileUrl(const std::filesystem::path &path)
@@ -437,19 +431,30 @@ void TMainForm1::CheckBox5Click()
 
 void TMainForm1::CButton4Click()
 {
-    QDesktopServices::openUrl(QUrl(InformationPageAddress(QCoreApplication::applicationFilePath())));
+    ShowInformation(this, m_files);
 }
 
 void TMainForm1::CButton3Click()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_files.readmeFile));
+    openWithDesktop(QUrl::fromLocalFile(m_files.readmeFile), DisplayPath(PathFromQt(m_files.readmeFile)));
 }
 
 void TMainForm1::CButton13Click()
 {
     const QModelIndexList selected = m_sourceList->selectionModel()->selectedRows();
-    for (const QModelIndex &index : selected)
-        QDesktopServices::openUrl(LocalFileUrl(m_intake.sources().path(index.row())));
+    for (const QModelIndex &index : selected) {
+        const std::filesystem::path &source = m_intake.sources().path(index.row());
+        openWithDesktop(LocalFileUrl(source), DisplayPath(source));
+    }
+}
+
+// A file the desktop cannot open is said in a box, with the opener's words.
+void TMainForm1::openWithDesktop(const QUrl &url, const QString &name)
+{
+    OpenWithDesktop(url, [window = QPointer(this), name](const QString &words) {
+        if (window)
+            Notify(window, CannotOpenMessage.arg(name), words, QMessageBox::Warning);
+    });
 }
 
 void TMainForm1::connectIntake()

@@ -31,12 +31,6 @@ class OvalButton;
 class ShadowLabel;
 class SpinField;
 
-// The maker's web host of the information page.
-extern const QString InformationHost;
-// The information page's address for the running executable: its file name
-// without the last extension goes into the query unescaped.
-QString InformationPageAddress(const QString &executablePath);
-
 // The main window: a borderless black window with gradient strips and three
 // panels holding the source list and every option control. It shows the
 // options of its OptionSet and keeps the set in step with the controls.
@@ -44,9 +38,10 @@ class TMainForm1 : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the window and fills its lists; the presets come from the
-    // preset file of `files` (a Failure when it cannot be read). The command
-    // line's sources are taken at the first activation, after the settings.
+    // Builds the window and reads the preset file of `files` (a Failure when
+    // it cannot be read). At the first activation the starting options (the
+    // preset names, then the stored settings) come in, then the command
+    // line's sources.
     explicit TMainForm1(const AppFiles &files, std::vector<std::filesystem::path> commandLineSources = {},
                         QWidget *parent = nullptr);
     ~TMainForm1() override;
@@ -98,6 +93,7 @@ private:
     void connectRules();
     void connectIntake();
     void settleFolder();
+    void openWithDesktop(const QUrl &url, const QString &name);
     void listCue(OptionListBox *box);
     void runChangeHandler(OptionList &list);
     void followOptions();

@@ -7,6 +7,7 @@
 #include "paths/pathtext.h"
 #include "shadowlabel.h"
 #include "spinfield.h"
+#include "testsupport.h"
 #include "uifont.h"
 #include "verticallabel.h"
 
@@ -17,7 +18,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -513,11 +517,56 @@ TEST_F(MainWindowTest, OnlyTheOwnSurfaceDragsTheWindow)
     }
 }
 
-TEST(InformationPage, AddressCarriesTheExecutableNameWithoutExtension)
+// ｲﾝﾌｫﾒｰｼｮﾝ: the program's own box, with the converter's version once it answered.
+TEST_F(MainWindowTest, InformationNamesTheProgramItsConverterFilesAndLicence)
 {
-    const QString base = QStringLiteral("http://") + InformationHost + QStringLiteral("/info.php?pf=w&sn=");
-    EXPECT_EQ(InformationPageAddress(QStringLiteral("/opt/My Tool.new.exe")), base + QStringLiteral("My Tool.new"));
-    EXPECT_EQ(InformationPageAddress(QStringLiteral("/usr/bin/sorvane-request")), base + QStringLiteral("sorvane-request"));
+    QTest::mouseClick(control(QStringLiteral("CButton4")), Qt::LeftButton);
+    auto *box = window.findChild<QMessageBox *>(QStringLiteral("InformationBox"));
+    ASSERT_NE(box, nullptr);
+    for (const QString &part : {QStringLiteral("Sorvane! Request Ver." SORVANE_VERSION), folder.files().settingsFile,
+                                folder.files().presetFile, QStringLiteral("Copyright 2026")})
+        EXPECT_TRUE(box->text().contains(part)) << part.toStdString();
+    const QString converter = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("変換プログラム: ") + converter)) << box->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QRegularExpression(QStringLiteral("バージョン: [0-9]")).match(box->text()).hasMatch(); },
+                                5000))
+        << box->text().toStdString();
+    box->close();
+}
+
+// ？ and 再生 with nothing to open the file: a box says so, with the opener's words.
+TEST_F(MainWindowTest, AFileNothingCanOpenIsSaidInABox)
+{
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    const auto press = [&](const char *button) {
+        QTest::mouseClick(control(QString::fromLatin1(button)), Qt::LeftButton);
+        QMessageBox *box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (box = window.findChild<QMessageBox *>()) != nullptr; }, 5000));
+        return box;
+    };
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    if (QMessageBox *box = press("CButton3")) {
+        EXPECT_TRUE(box->text().startsWith(QDir::toNativeSeparators(folder.files().readmeFile) + QStringLiteral(" を開けませんでした。")))
+            << box->text().toStdString();
+        delete box;
+    }
+    const std::filesystem::path opener = PathFromQt(bin.filePath(QStringLiteral("xdg-open")));
+    testsupport::WriteBytes(opener, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    QTemporaryDir music;
+    QFile(music.filePath(QStringLiteral("a.wav"))).open(QIODevice::WriteOnly);
+    window.TakeDroppedFiles({QUrl::fromLocalFile(music.filePath(QStringLiteral("a.wav")))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.intake().sources().count() == 1; }, 5000));
+    auto *sources = control<QListView>(QStringLiteral("ListBox1"));
+    sources->setCurrentIndex(sources->model()->index(0, 0));
+    if (QMessageBox *box = press("CButton13")) {
+        EXPECT_TRUE(box->text().startsWith(music.filePath(QStringLiteral("a.wav")) + QStringLiteral(" を開けませんでした。")))
+            << box->text().toStdString();
+        EXPECT_TRUE(box->detailedText().contains("no method available")) << box->detailedText().toStdString();
+        delete box;
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(MainWindowTest, GrabForLooking)

@@ -34,6 +34,12 @@ QString ConverterNotFoundMessage()
         .arg(ConverterName(), ConverterSearchFolders().join(QStringLiteral(", ")));
 }
 
+QString ConverterVersion(const QByteArray &versionOutput)
+{
+    static const QRegularExpression version(QStringLiteral(R"(^\S+ version (\S+))"));
+    return version.match(QString::fromUtf8(versionOutput)).captured(1);
+}
+
 void PrepareConverterProcess(QProcess &process, const QString &program, const CommandLine &line)
 {
     process.setProgram(program);

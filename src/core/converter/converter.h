@@ -19,6 +19,10 @@ QString FindConverter();
 // A sentence for people: which program was looked for and where.
 QString ConverterNotFoundMessage();
 
+// The converter's version from what `-version` printed ("ffmpeg version
+// 5.1.6-0+deb12u1 Copyright ..." gives "5.1.6-0+deb12u1"), or empty text.
+QString ConverterVersion(const QByteArray &versionOutput);
+
 // Sets up a converter process: the argument list as given (no shell), no
 // window, standard input and output on the null device so it never waits for
 // an answer, the current folder and environment inherited.

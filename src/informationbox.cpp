@@ -1,0 +1,70 @@
+#include "informationbox.h"
+
+#include "application.h"
+#include "converter/converter.h"
+#include "settings/appfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+
+namespace sorvane {
+
+namespace {
+
+QString Licence()
+{
+    QFile file(QStringLiteral(":/copyright"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+QString InformationText(const AppFiles &files, const QString &converter, const QString &converterVersion)
+{
+    const QString converterLines = converter.isEmpty()
+        ? ConverterNotFoundMessage()
+        : QStringLiteral("変換プログラム: %1\nバージョン: %2").arg(QDir::toNativeSeparators(converter), converterVersion);
+    return QStringLiteral("%1 Ver.%2\n\n%3\n\n設定ファイル: %4\nおまかせ設定: %5\n\n%6")
+        .arg(ApplicationTitle, QStringLiteral(SORVANE_VERSION), converterLines,
+             QDir::toNativeSeparators(files.settingsFile), QDir::toNativeSeparators(files.presetFile), Licence());
+}
+
+// Asks the converter its version; the box's text follows the answer while
+// the box is still there. The question outlives a box closed at once.
+void AskVersion(const QString &converter, QMessageBox *box, const AppFiles &files)
+{
+    auto *process = new QProcess;
+    process->setStandardInputFile(QProcess::nullDevice());
+    const auto show = [box = QPointer(box), process, converter, files](const QString &version) {
+        if (box)
+            box->setText(InformationText(files, converter, version));
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, show] {
+        const QString version = ConverterVersion(process->readAllStandardOutput());
+        show(version.isEmpty() ? QStringLiteral("不明") : version);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [show](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            show(QStringLiteral("不明 (起動できませんでした)"));
+    });
+    process->start(converter, {QStringLiteral("-version")});
+}
+
+} // namespace
+
+void ShowInformation(QWidget *parent, const AppFiles &files)
+{
+    const QString converter = FindConverter();
+    auto *box = new QMessageBox(QMessageBox::Information, ApplicationTitle,
+                                InformationText(files, converter, QStringLiteral("調べています…")), QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("InformationBox"));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!converter.isEmpty())
+        AskVersion(converter, box, files);
+    box->open();
+}
+
+} // namespace sorvane
