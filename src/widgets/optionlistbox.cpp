@@ -73,7 +73,7 @@ private:
 };
 
 // One row of the drop-down: a cell per layout column, filled with the
-// column's background; the highlighted row in the system's highlight colours.
+// column's background; the chosen row in the system's highlight colours.
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -94,7 +94,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool highlighted = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        // The chosen row alone: the drop-down chooses the row the pointer
+        // moves onto, while a row the wheel brings under a resting pointer
+        // is only hovered and would make a second highlight.
+        const bool highlighted = option.state & QStyle::State_Selected;
         const QList<ListColumn> &columns = m_list.columns();
         painter->save();
         painter->setFont(UiFont(11));

@@ -7,6 +7,8 @@
 #include "uifont.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -111,6 +113,35 @@ TEST(OptionListBox, DroppedListShowsCellsPerColumn)
     EXPECT_EQ(image.pixelColor(row.left() + 110, y), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(row.left() + 200, y), Rgb(0xF0F0F0));
     EXPECT_EQ(image.pixelColor(row.left() + 430, y), QColor(Qt::white));
+    box.hidePopup();
+}
+
+// The wheel scrolls the dropped list under a resting pointer: one row is
+// highlighted afterwards, never the row chosen before and the one now under
+// the pointer both.
+TEST(OptionListBox, OneRowHighlightedAfterTheWheel)
+{
+    OptionSet options;
+    OptionListBox box(options.C3_01);
+    box.resize(132, 19);
+    box.show();
+    box.showPopup();
+    QAbstractItemView *view = box.view();
+    ASSERT_TRUE(view->isVisible());
+    const QPoint pointer = view->visualRect(view->model()->index(5, 0)).center();
+    QTest::mouseMove(view->viewport(), pointer);
+    ASSERT_EQ(view->currentIndex().row(), 5);
+    const QPoint global = view->viewport()->mapToGlobal(pointer);
+    QWheelEvent down(QPointF(pointer), QPointF(global), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &down);
+    ASSERT_GT(view->verticalScrollBar()->value(), 0) << "the list scrolled";
+    QTest::mouseMove(view->viewport(), pointer); // the pointer rests: the platform repeats its place
+    const QImage image = view->viewport()->grab().toImage();
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    int highlighted = 0;
+    for (int y = OptionListBox::RowHeight / 2; y < image.height(); y += OptionListBox::RowHeight)
+        highlighted += image.pixelColor(200, y) == highlight;
+    EXPECT_EQ(highlighted, 1);
     box.hidePopup();
 }
 
