@@ -9,7 +9,7 @@ PACKAGES=(
   fonts-ipafont-gothic
   xvfb xauth xdotool bsdutils dbus-daemon dbus-bin dbus-x11
   help2man librsvg2-bin file lintian desktop-file-utils appstream
-  parallel rsync
+  parallel rsync python3
 )
 
 ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,9 +26,17 @@ install_missing_packages() {
   local missing
   mapfile -t missing < <(missing_packages)
   [ "${#missing[@]}" -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
   local sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "These packages are missing: ${missing[*]}" >&2
+      echo "Installing them needs root: run this again as root (su -), or install sudo" >&2
+      echo "(as root: apt-get install sudo; adduser $(id -un) sudo; then log in again)." >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }

@@ -1,7 +1,7 @@
+#include "batchsupport.h"
 #include "paths/pathtext.h"
 #include "run/progress.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,7 +14,7 @@ using namespace sorvane;
 class FileSizeTest : public ::testing::Test
 {
 protected:
-    fs::path file(const char *name) const { return fs::path(m_dir.path().toStdString()) / name; }
+    fs::path file(const char *name) const { return m_dir / name; }
     fs::path sized(const char *name, std::uintmax_t size) const
     {
         const fs::path path = file(name);
@@ -24,7 +24,7 @@ protected:
     }
 
 private:
-    QTemporaryDir m_dir;
+    batchsupport::Folder m_dir; // removes the name that is not UTF-8 too
 };
 
 TEST_F(FileSizeTest, ReadsTheSizeOfFilesThatOpen)

@@ -28,7 +28,9 @@ for dependency in ffmpeg fonts-ipafont-gothic libqt6widgets6 libqt6core6 libc6; 
   field Depends | tr ',' '\n' | grep -q "^ *$dependency\\b" || fail "Depends lacks $dependency: $(field Depends)"
 done
 
-lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 \
+mkdir "$work/tmp"
+# lintian leaves its own scratch files behind: they go with the work folder.
+TMPDIR="$work/tmp" lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 \
   || fail "lintian: $(cat "$work/lintian")"
 
 root="$work/root"
