@@ -43,12 +43,20 @@ struct Fixture
     OptionSet options;
 };
 
-// Each fake first writes a little to the file it was given as its output.
-const QByteArray WritePartial = "#!/bin/sh\nfor last; do :; done\nprintf partial > \"$last\"\n";
+using testsupport::Fake;
+
+// Each fake but one first writes a little to the file it was given as its output.
+const testsupport::FakeSettings WritesPartial{{"FAKE_PARTIAL", "partial"}};
+
+testsupport::FakeSettings WritesPartialAnd(testsupport::FakeSettings settings)
+{
+    settings.insert(WritesPartial.begin(), WritesPartial.end());
+    return settings;
+}
 
 TEST(ConverterFaults, CrashIsAFailureAndLeavesNothing)
 {
-    testsupport::InstallFakeConverter(WritePartial + "echo 'about to crash' >&2\nkill -SEGV $$\n");
+    testsupport::InstallFakeConverter(Fake::Crash, WritesPartialAnd({{"FAKE_MESSAGE", "about to crash"}}));
     Fixture f;
     BatchRun run(f.options, {f.dir / "a.wav"});
     const BatchReport report = RunToEnd(run);
@@ -62,21 +70,30 @@ TEST(ConverterFaults, CrashIsAFailureAndLeavesNothing)
 // there, hold audio, and not have failed on the way to the disk.
 TEST(ConverterFaults, SuccessWithoutAWholeOutputIsAFailure)
 {
-    const std::pair<QByteArray, QString> cases[] = {
-        {"#!/bin/sh\nexit 0\n", NoOutputReason},
-        {"#!/bin/sh\nfor last; do :; done\n: > \"$last\"\n", EmptyOutputReason},
-        {WritePartial + "printf 'junk bytes' > \"$last\"\n", NoAudioReason},
-        {WritePartial + "echo \"Error writing trailer of $last: No space left on device\" >&2\n",
+    struct Case
+    {
+        const char *name;
+        Fake fake;
+        testsupport::FakeSettings settings;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"no output", Fake::ExitCode, {{"FAKE_EXIT_CODE", "0"}}, NoOutputReason},
+        {"empty output", Fake::WriteJunk, {{"FAKE_BYTES", ""}}, EmptyOutputReason},
+        {"junk output", Fake::WriteJunk, WritesPartialAnd({{"FAKE_BYTES", "junk bytes"}}), NoAudioReason},
+        {"failed trailer", Fake::ExitCode,
+         WritesPartialAnd({{"FAKE_EXIT_CODE", "0"}, {"FAKE_MESSAGE", "Error writing trailer of %s: No space left on device"}}),
          ReasonOf(FailureKind::DiskFull, "Error writing trailer of a.mp3: No space left on device").text},
-        {WritePartial + "echo \"Error writing trailer of $last: Input/output error\" >&2\n",
+        {"failed trailer, other cause", Fake::ExitCode,
+         WritesPartialAnd({{"FAKE_EXIT_CODE", "0"}, {"FAKE_MESSAGE", "Error writing trailer of %s: Input/output error"}}),
          "Error writing trailer of a.mp3: Input/output error"},
     };
-    for (const auto &[script, reason] : cases) {
-        testsupport::InstallFakeConverter(script);
+    for (const auto &[name, fake, settings, reason] : cases) {
+        testsupport::InstallFakeConverter(fake, settings);
         Fixture f;
         BatchRun run(f.options, {f.dir / "a.wav"});
         const BatchReport report = RunToEnd(run);
-        ASSERT_EQ(report.failures.size(), 1) << script.constData();
+        ASSERT_EQ(report.failures.size(), 1) << name;
         EXPECT_EQ(report.failures[0].reason, reason);
         f.expectUntouched();
     }
@@ -87,7 +104,7 @@ TEST(ConverterFaults, StopEndsEveryProcessTheConverterStarted)
 {
     Fixture f;
     const fs::path encoder = f.dir / "encoder.pid";
-    testsupport::InstallFakeConverter(WritePartial + "sleep 60 &\necho $! > '" + PathBytes(encoder) + "'\nwait\n");
+    testsupport::InstallFakeConverter(Fake::Hang, WritesPartialAnd({{"FAKE_CHILD_PID", encoder.native()}}));
     BatchRun run(f.options, {f.dir / "a.wav"});
     bool stopAsked = false;
     const auto stopper = batchsupport::StopWhenWriting(
@@ -105,7 +122,7 @@ TEST(ConverterFaults, StopEndsEveryProcessTheConverterStarted)
 // A converter that hangs without a word is ended, and its source fails.
 TEST(ConverterFaults, SilentConverterIsEndedAndFails)
 {
-    testsupport::InstallFakeConverter(WritePartial + "exec sleep 60\n");
+    testsupport::InstallFakeConverter(Fake::Hang, WritesPartial);
     Fixture f;
     ConversionJob job(f.options, f.dir / "a.wav", f.dir / "a.mp3", FindConverter());
     job.setSilenceLimit(300ms);
@@ -117,7 +134,7 @@ TEST(ConverterFaults, SilentConverterIsEndedAndFails)
 
 TEST(ConverterFaults, ConverterIgnoringTheStopIsKilledAfterTheGracePeriod)
 {
-    testsupport::InstallFakeConverter(WritePartial + "trap '' TERM\nexec sleep 60\n");
+    testsupport::InstallFakeConverter(Fake::Hang, WritesPartialAnd({{"FAKE_IGNORE_STOP", "1"}}));
     Fixture f;
     BatchRun run(f.options, {f.dir / "a.wav"});
     bool stopAsked = false;

@@ -51,20 +51,12 @@ QString RealConverterFolder()
     return {};
 }
 
-// The fake takes its input after "-i" and its output last; the source's
-// name says which fault it plays. A good source is copied as its output.
-const QByteArray FakeHead = "#!/bin/sh\n"
-                            "prev=; for a; do [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n";
+using testsupport::Fake;
 
+// The source's name says which fault the fake plays; a good source is copied as its output.
 TEST(ConverterFaultsCli, EachFaultFailsItsSourceAloneAndLeavesNothing)
 {
-    testsupport::InstallFakeConverter(FakeHead + "case \"$in\" in\n"
-        "*fail*) printf partial > \"$out\"; echo 'codec exploded' >&2; exit 3;;\n"
-        "*crash*) printf partial > \"$out\"; kill -SEGV $$;;\n"
-        "*flood*) printf partial > \"$out\"; head -c 8000000 /dev/zero | tr '\\0' x >&2\n"
-        "  yes 'size= 10kB time=00:00:01' | head -c 8000000 >&2; echo 'flood ended badly' >&2; exit 1;;\n"
-        "*) cat \"$in\" > \"$out\";;\n"
-        "esac\n");
+    testsupport::InstallFakeConverter(Fake::FaultByName);
     Folder dir;
     std::vector<fs::path> sources;
     for (const char *name : {"1ok", "crash", "fail", "flood", "ok"}) {
@@ -103,9 +95,8 @@ TEST(ConverterFaultsCli, EachFaultFailsItsSourceAloneAndLeavesNothing)
 TEST(ConverterFaultsCli, TheConverterHoldsOnlyItsStandardStreams)
 {
     Folder dir;
-    testsupport::InstallFakeConverter(FakeHead + "printf partial > \"$out\"\n"
-                                      "echo $$ > \"$in.pid.tmp\"; mv \"$in.pid.tmp\" \"$in.pid\"\n"
-                                      "exec sleep 600\n");
+    testsupport::InstallFakeConverter(
+        Fake::Hang, {{"FAKE_PARTIAL", "partial"}, {"FAKE_MARKER_SUFFIX", ".pid"}, {"FAKE_SECONDS", "600"}});
     const std::vector<fs::path> sources{dir / "a.wav", dir / "b.wav"};
     for (const fs::path &source : sources)
         testsupport::WriteBytes(source, "source");
@@ -144,11 +135,10 @@ void ExpectStopBy(int signal, bool converterIgnoresStop)
 {
     Folder dir;
     const fs::path pidFile = dir / "converter.pid";
-    const QByteArray pidBytes = sorvane::PathBytes(pidFile);
-    testsupport::InstallFakeConverter(FakeHead + "printf partial > \"$out\"\n"
-                                      + (converterIgnoresStop ? "trap '' TERM INT HUP\n" : "")
-                                      + "echo $$ > '" + pidBytes + ".tmp'\nmv '" + pidBytes + ".tmp' '" + pidBytes + "'\n"
-                                      "exec sleep 600\n");
+    testsupport::InstallFakeConverter(Fake::Hang, {{"FAKE_PARTIAL", "partial"},
+                                                   {"FAKE_IGNORE_STOP", converterIgnoresStop ? "1" : "0"},
+                                                   {"FAKE_MARKER", pidFile.native()},
+                                                   {"FAKE_SECONDS", "600"}});
     testsupport::WriteBytes(dir / "a.wav", "first");
     testsupport::WriteBytes(dir / "b.wav", "second");
     testsupport::WriteBytes(dir / "a.mp3", "what was there before");
@@ -202,11 +192,10 @@ TEST(ConverterFaultsCli, ConverterThatCannotBeStarted)
     ASSERT_FALSE(realFolder.isEmpty()) << "ffmpeg is not installed";
     Folder dir;
     Folder notRunnable;
-    testsupport::WriteBytes(notRunnable / "ffmpeg", "#!/bin/sh\nexit 0\n");
-    fs::permissions(notRunnable / "ffmpeg", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(testsupport::WriteFakeConverter(notRunnable.path(), Fake::ExitCode, {{"FAKE_EXIT_CODE", "0"}}),
+                    fs::perms::owner_read | fs::perms::owner_write);
     Folder badInterpreter;
-    testsupport::WriteBytes(badInterpreter / "ffmpeg", "#!/nonexistent/interpreter\n");
-    fs::permissions(badInterpreter / "ffmpeg", fs::perms::owner_all);
+    testsupport::WriteFakeConverter(badInterpreter.path(), Fake::BadInterpreter);
     testsupport::MakeTone(dir / "a.wav", 0.2);
     testsupport::MakeTone(dir / "b.wav", 0.2);
     const auto sources = Checksums(dir.path());
@@ -239,14 +228,10 @@ TEST(ConverterFaultsCli, ConverterThatCannotBeStarted)
 TEST(ConverterFaultsCli, SourceChangedBeforeItsTurn)
 {
     Folder dir;
-    const QByteArray folder = sorvane::PathBytes(dir.path());
     Folder scratch;
     testsupport::WriteBytes(scratch / "new", testsupport::AudioBytes("new"));
-    testsupport::InstallFakeConverter(FakeHead + "case \"$in\" in */a.wav)\n"
-                                      "cd '" + folder + "' && rm b.wav && cp '" + sorvane::PathBytes(scratch / "new")
-                                      + "' c.tmp && mv c.tmp c.wav\n"
-                                      "rm d.wav && mkfifo d.wav && rm e.wav && mkdir e.wav;;\n"
-                                      "esac\ncat \"$in\" > \"$out\"\n");
+    testsupport::InstallFakeConverter(
+        Fake::ChangeSources, {{"FAKE_SOURCES", dir.path().native()}, {"FAKE_NEW_SOURCE", (scratch / "new").native()}});
     for (const char *name : {"a", "b", "c", "d", "e"})
         testsupport::WriteBytes(dir / (std::string(name) + ".wav"), testsupport::AudioBytes(QByteArray("source ") + name));
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace sorvane;
 namespace fs = std::filesystem;
 
@@ -70,22 +72,25 @@ TEST(Converter, FailingConversionGivesItsReasonWithTheNameAsked)
 TEST(ConverterProcess, ReportsItsEndOnceFromTheEventLoop)
 {
     const CommandLine line = BuildCommandLine(OptionSet(), "a.wav", "a.mp3");
+    using testsupport::Fake;
     struct Case
     {
-        QByteArray script; // empty: no program at all
+        const char *name;
+        std::optional<Fake> fake; // none: no program at all
+        testsupport::FakeSettings settings;
         ConverterEnding ending;
     };
     const Case cases[] = {
-        {{}, ConverterEnding::FailedToStart},
-        {"#!/bin/sh\nexit 0\n", ConverterEnding::Succeeded},
-        {"#!/bin/sh\nexit 4\n", ConverterEnding::ExitCode},
-        {"#!/bin/sh\nkill -SEGV $$\n", ConverterEnding::Crashed},
-        {"#!/bin/sh\nexec sleep 60\n", ConverterEnding::TimedOut},
+        {"no program", std::nullopt, {}, ConverterEnding::FailedToStart},
+        {"exit 0", Fake::ExitCode, {{"FAKE_EXIT_CODE", "0"}}, ConverterEnding::Succeeded},
+        {"exit 4", Fake::ExitCode, {{"FAKE_EXIT_CODE", "4"}}, ConverterEnding::ExitCode},
+        {"crash", Fake::Crash, {}, ConverterEnding::Crashed},
+        {"hang", Fake::Hang, {}, ConverterEnding::TimedOut},
     };
     for (const Case &c : cases) {
         QString program = QStringLiteral("/nonexistent/ffmpeg");
-        if (!c.script.isEmpty()) {
-            testsupport::InstallFakeConverter(c.script);
+        if (c.fake) {
+            testsupport::InstallFakeConverter(*c.fake, c.settings);
             program = FindConverter();
         }
         ConverterProcess process(program, line);
@@ -96,8 +101,8 @@ TEST(ConverterProcess, ReportsItsEndOnceFromTheEventLoop)
         EXPECT_TRUE(ends.empty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !ends.empty(); }, 10000));
         QTest::qWait(50);
-        ASSERT_EQ(ends.size(), 1u) << c.script.constData();
-        EXPECT_EQ(ends[0].ending, c.ending) << c.script.constData();
+        ASSERT_EQ(ends.size(), 1u) << c.name;
+        EXPECT_EQ(ends[0].ending, c.ending) << c.name;
         EXPECT_EQ(ends[0].exitCode, c.ending == ConverterEnding::ExitCode ? 4 : 0);
         EXPECT_EQ(ends[0].startError.isEmpty(), c.ending != ConverterEnding::FailedToStart);
     }
