@@ -225,7 +225,7 @@ TEST_F(BatchCli, TerminationStopsTheRunWithStatus130)
     MakeTone(folder() / "a.wav", 0.2);
     MakeTone(folder() / "b.wav", 0.2);
     const fs::path started = folder() / "started";
-    InstallFakeConverter(HangingConverter(started));
+    InstallFakeConverter(Fake::Hang, {{"FAKE_PARTIAL", "partial"}, {"FAKE_MARKER", started.native()}});
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(BatchProgram(), {QStringLiteral("--settings"), m_settings, QStringLiteral("--set"),
@@ -247,8 +247,7 @@ TEST_F(BatchCli, TheConverterEndsWhenTheProgramIsKilled)
 {
     MakeTone(folder() / "a.wav", 0.2);
     const fs::path pidFile = folder() / "converter.pid";
-    InstallFakeConverter("#!/bin/sh\necho $$ > '" + sorvane::PathBytes(pidFile) + ".tmp'\nmv '"
-                         + sorvane::PathBytes(pidFile) + ".tmp' '" + sorvane::PathBytes(pidFile) + "'\nexec sleep 60\n");
+    InstallFakeConverter(Fake::Hang, {{"FAKE_MARKER", pidFile.native()}});
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(BatchProgram(), {QStringLiteral("--settings"), m_settings, QStringLiteral("--set"),

@@ -79,7 +79,7 @@ protected:
             m_sources.append(m_dir.filePath(QString::fromUtf8(name)));
             WriteBytes(m_sources.last().toStdString(), "RIFF");
         }
-        InstallFakeConverter(PrintingConverter(SlowConverterLines, 0.1));
+        InstallFakeConverter(Fake::PrintProgress, {{"FAKE_LINES", SlowConverterLines.toStdString()}, {"FAKE_PAUSE", "0.1"}});
     }
     void TearDown() override { RemoveFakeConverter(); }
 

@@ -255,7 +255,7 @@ TEST_P(JobProgress, FollowsWhatTheConverterPrints)
     Folder dir;
     const fs::path source = dir / "a.wav";
     testsupport::WriteBytes(source, "RIFF");
-    testsupport::InstallFakeConverter(testsupport::PrintingConverter(c.lines));
+    testsupport::InstallFakeConverter(testsupport::Fake::PrintProgress, {{"FAKE_LINES", c.lines.toStdString()}});
     OptionSet options;
     ConversionJob job(options, source, dir / "a.mp3", FindConverter());
     std::vector<std::optional<double>> seen;

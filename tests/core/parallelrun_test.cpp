@@ -128,20 +128,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameNamesAsOneAfterAnother, testing::Values(
     [](const testing::TestParamInfo<NameCase> &info) { return "mode" + std::to_string(info.param.mode); });
 
 // A fake converter for the stop tests: writes part of its output, marks
-// that it runs, then waits for a release file.
-QByteArray HeldConverter(const fs::path &folder)
+// that it runs ("<source>.running"), then waits for `folder`/release.
+void InstallHeldConverter(const fs::path &folder)
 {
-    const QByteArray at = PathBytes(folder);
-    return "#!/bin/sh\nprev=; for a; do [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
-           "printf partial > \"$out\"\ntouch \"$in.running\"\n"
-           "while [ ! -e '" + at + "/release' ]; do sleep 0.02; done\ncat \"$in\" > \"$out\"\n";
+    testsupport::InstallFakeConverter(testsupport::Fake::Hold, {{"FAKE_PARTIAL", "partial"},
+                                                                {"FAKE_MARKER_SUFFIX", ".running"},
+                                                                {"FAKE_RELEASE", (folder / "release").native()}});
 }
 
 // The stop button reaches the conversion the window follows and no other.
 TEST(ParallelRun, StopOfOneConversionLeavesTheOthersRunning)
 {
     Folder dir;
-    testsupport::InstallFakeConverter(HeldConverter(dir.path()));
+    InstallHeldConverter(dir.path());
     std::vector<fs::path> sources;
     for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
         sources.push_back(dir / name);
@@ -201,11 +200,7 @@ std::vector<std::string> Mp3Arguments(std::vector<std::string> extra, const std:
 // still come in list order, and a crash fails only its own source.
 TEST(ParallelCli, LinesInListOrderAndACrashStaysWithItsSource)
 {
-    testsupport::InstallFakeConverter(
-        "#!/bin/sh\nprev=; for a; do [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
-        "printf partial > \"$out\"\n"
-        "case \"$in\" in *1*) sleep 0.6;; *2*) sleep 0.4;; *crash*) kill -SEGV $$;; esac\n"
-        "cat \"$in\" > \"$out\"\n");
+    testsupport::InstallFakeConverter(testsupport::Fake::SlowByName);
     Folder dir;
     std::vector<fs::path> sources;
     for (const char *name : {"1.wav", "2.wav", "3.wav", "crash.wav", "x.wav"}) {
@@ -234,9 +229,9 @@ TEST(ParallelCli, LinesInListOrderAndACrashStaysWithItsSource)
 TEST(ParallelCli, TerminationStopsEveryConversion)
 {
     Folder dir;
-    testsupport::InstallFakeConverter(
-        "#!/bin/sh\nprev=; for a; do [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
-        "printf partial > \"$out\"\necho $$ > \"$in.pid.tmp\" && mv \"$in.pid.tmp\" \"$in.pid\"\nexec sleep 600\n");
+    testsupport::InstallFakeConverter(testsupport::Fake::Hang, {{"FAKE_PARTIAL", "partial"},
+                                                                {"FAKE_MARKER_SUFFIX", ".pid"},
+                                                                {"FAKE_SECONDS", "600"}});
     std::vector<fs::path> sources;
     for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {
         sources.push_back(dir / name);

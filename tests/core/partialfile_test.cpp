@@ -153,15 +153,7 @@ bool WaitFor(Test test)
 // next run into the folder, which removes it.
 TEST(PartialFile, AKilledRunsPartialGoesWithTheNextRunARunningOnesStays)
 {
-    testsupport::InstallFakeConverter(
-        "#!/bin/sh\n"
-        "prev=; for a; do [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
-        "case \"$in\" in\n"
-        "*hang*) printf partial > \"$out\"; touch \"$in.started\"\n"
-        "  case \"$in\" in *talking*) while :; do echo 'size=       1kB' >&2; sleep 0.05; done;; esac\n"
-        "  exec sleep 600;;\n"
-        "*) cat \"$in\" > \"$out\";;\n"
-        "esac\n");
+    testsupport::InstallFakeConverter(testsupport::Fake::HangByName);
     const std::vector<std::string> mp3{"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=13", "--set",
                                        "C1_02=0"};
     const auto run = [&](const fs::path &source) {

@@ -186,7 +186,8 @@ TEST(RunProgressOfARealRun, ReachesOneWhenTheRunIsCancelled)
     const std::vector<fs::path> sources{dir / "a.wav", dir / "b.wav"};
     for (const fs::path &source : sources)
         testsupport::MakeTone(source, 0.2);
-    testsupport::InstallFakeConverter(testsupport::HangingConverter(dir / "started"));
+    testsupport::InstallFakeConverter(testsupport::Fake::Hang,
+                                      {{"FAKE_PARTIAL", "partial"}, {"FAKE_MARKER", (dir / "started").native()}});
     OptionSet options;
     BatchRun run(options, sources);
     ProgressLog log(run);

@@ -83,7 +83,8 @@ protected:
     {
         testsupport::MakeTone(musicPath("a.wav"), 0.2);
         const path started = musicPath("started");
-        testsupport::InstallFakeConverter(testsupport::HangingConverter(started));
+        testsupport::InstallFakeConverter(testsupport::Fake::Hang,
+                                          {{"FAKE_PARTIAL", "partial"}, {"FAKE_MARKER", started.native()}});
         window.show();
         window.options().C3_01.setItemIndex(13); // MP3
         window.TakeDroppedFiles({QUrl::fromLocalFile(music.filePath(QStringLiteral("a.wav")))});
@@ -207,10 +208,9 @@ TEST_F(MainRunTest, ProgressFollowsTheEarliestOfSeveralConversions)
     if (UsableProcessorCores() < 2)
         GTEST_SKIP() << "one processor core: one conversion at a time";
     const path release = musicPath("release");
-    testsupport::InstallFakeConverter("#!/bin/sh\nprev=; for a; do [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
-                                      "printf partial > \"$out\"\ntouch \"$in.running\"\n"
-                                      "while [ ! -e '" + PathBytes(release) + "' ]; do sleep 0.02; done\n"
-                                      "cat \"$in\" > \"$out\"\n");
+    testsupport::InstallFakeConverter(testsupport::Fake::Hold, {{"FAKE_PARTIAL", "partial"},
+                                                                {"FAKE_MARKER_SUFFIX", ".running"},
+                                                                {"FAKE_RELEASE", release.native()}});
     for (const char *name : {"a.wav", "b.wav", "c.wav"})
         testsupport::WriteBytes(musicPath(name), testsupport::AudioBytes(name));
     window.show();
@@ -249,10 +249,10 @@ TEST_F(MainRunTest, ProgressFollowsTheEarliestOfSeveralConversions)
 TEST_F(MainRunTest, ProgressWindowHintTellsEachRunningConversionAndTheRun)
 {
     // Each converter says it is half-way through a 10 s source, then hangs.
-    testsupport::InstallFakeConverter("#!/bin/sh\nfor last; do :; done\n"
-                                      "printf '  Duration: 00:00:10.00, bitrate: 1411 kb/s\\n' >&2\n"
-                                      "printf 'size= 1kB time=00:00:05.00 speed=1x\\r' >&2\n"
-                                      "echo partial > \"$last\"\nexec sleep 60\n");
+    testsupport::InstallFakeConverter(
+        testsupport::Fake::Hang,
+        {{"FAKE_LINES", "'  Duration: 00:00:10.00, bitrate: 1411 kb/s\\n' 'size= 1kB time=00:00:05.00 speed=1x\\r'"},
+         {"FAKE_PARTIAL", "partial"}});
     for (const char *name : {"a.wav", "b.wav"})
         testsupport::WriteBytes(musicPath(name), "RIFF");
     window.show();
