@@ -17,16 +17,6 @@ using sorvane::PathFromQt;
 
 namespace {
 
-// Writes MP3 and FLAC; GSM only without an explicit 44.1 kHz; knows no other encoder.
-const QByteArray KnowsMp3FlacAndGsm =
-    "#!/bin/sh\necho call >> \"$CALLS\"\n"
-    "prev=; for a; do [ \"$prev\" = -acodec ] && codec=$a; [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
-    "case \"$codec\" in\n"
-    "libmp3lame|flac) cat \"$in\" > \"$out\"; exit 0;;\n"
-    "libgsm) case \" $* \" in *' -ar 44100 '*) echo '[libgsm @ 0x5] Sample rate 8000Hz required' >&2; exit 1;; esac\n"
-    "  : > \"$out\"; exit 0;;\n"
-    "esac\necho \"Unknown encoder '$codec'\" >&2\nexit 1\n";
-
 class BatchFormats : public ::testing::Test
 {
 protected:
@@ -34,23 +24,28 @@ protected:
     void TearDown() override { RemoveFakeConverter(); }
 
     fs::path folder() const { return PathFromQt(m_dir.path()); }
+    // Writes MP3 and FLAC; GSM only without an explicit 44.1 kHz; knows no
+    // other encoder. Logs each call, a line in calls.
+    void installKnowsMp3FlacAndGsm() const
+    {
+        InstallFakeConverter(Fake::Mp3FlacGsm, {{"FAKE_LOG", (folder() / "calls").native()}}, Trials::AsScripted);
+    }
     QStringList environment() const
     {
-        return {"XDG_CACHE_HOME=" + m_dir.filePath("cache"), "TMPDIR=" + m_dir.filePath("tmp"),
-                "CALLS=" + m_dir.filePath("calls")};
+        return {"XDG_CACHE_HOME=" + m_dir.filePath("cache"), "TMPDIR=" + m_dir.filePath("tmp")};
     }
     ProcessResult batch(const QStringList &arguments) const
     {
         return testsupport::Run(BatchProgram(), QStringList{"--settings", m_dir.filePath("settings.ini")} + arguments, environment());
     }
-    qsizetype calls() const { return ReadBytes(folder() / "calls").count("call"); }
+    qsizetype calls() const { return ReadBytes(folder() / "calls").count('\n'); }
 
     QTemporaryDir m_dir;
 };
 
 TEST_F(BatchFormats, OneLineARowWithTheOptionsGiven)
 {
-    InstallFakeConverter(KnowsMp3FlacAndGsm, Trials::AsScripted);
+    installKnowsMp3FlacAndGsm();
     fs::create_directory(folder() / "tmp");
     const ProcessResult kept = batch({"--formats"});
     ASSERT_EQ(kept.exitCode, 0) << kept.standardError.constData();
@@ -85,7 +80,7 @@ TEST_F(BatchFormats, OneLineARowWithTheOptionsGiven)
 // error; a format the converter writes is converted as before.
 TEST_F(BatchFormats, RunWithAFormatTheConverterDoesNotWrite)
 {
-    InstallFakeConverter(KnowsMp3FlacAndGsm, Trials::AsScripted);
+    installKnowsMp3FlacAndGsm();
     WriteBytes(folder() / "a.wav", AudioBytes("source"));
     const ProcessResult refused = batch({"--set", "C3_01=35", m_dir.filePath("a.wav")});
     EXPECT_EQ(refused.exitCode, 1);
@@ -106,7 +101,7 @@ TEST_F(BatchFormats, RunWithAFormatTheConverterDoesNotWrite)
 TEST_F(BatchFormats, TerminationDuringTheTrials)
 {
     const fs::path pids = folder() / "pids";
-    InstallFakeConverter("#!/bin/sh\necho $$ >> '" + PathBytes(pids) + "'\nexec sleep 60\n", Trials::AsScripted);
+    InstallFakeConverter(Fake::Hang, {{"FAKE_PID_LOG", pids.native()}}, Trials::AsScripted);
     fs::create_directory(folder() / "tmp");
     QProcess process;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();

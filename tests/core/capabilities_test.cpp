@@ -50,20 +50,14 @@ void Settle(FormatCapabilities &capabilities)
     ASSERT_FALSE(capabilities.pending());
 }
 
-// A fake converter script in `folder`, made executable; returns its path.
-QString WriteConverter(const fs::path &folder, const QByteArray &script)
-{
-    const fs::path file = folder / "ffmpeg";
-    testsupport::WriteBytes(file, script);
-    fs::permissions(file, fs::perms::owner_all);
-    return QtPath(file);
-}
+using testsupport::Fake;
 
-// Takes the codec and the output from the arguments; logs each call.
-QByteArray FakeHead(const fs::path &log)
+// A fake converter in `folder` that logs each call, a line in `folder`/log;
+// returns its path.
+QString WriteConverter(const fs::path &folder, Fake fake, testsupport::FakeSettings settings = {})
 {
-    return "#!/bin/sh\necho call >> '" + PathBytes(log) + "'\n"
-           "prev=; for a; do [ \"$prev\" = -acodec ] && codec=$a; prev=$a; done; out=$a\n";
+    settings["FAKE_LOG"] = (folder / "log").native();
+    return QtPath(testsupport::WriteFakeConverter(folder, fake, settings));
 }
 
 // Trials in a private temporary folder, and a cache file of the test's own.
@@ -170,8 +164,7 @@ TEST_F(CapabilitiesTest, RealConverterWithChosenOptions)
 
 TEST_F(CapabilitiesTest, ConverterThatKnowsNoEncoderRefusesEveryRow)
 {
-    const QString converter = WriteConverter(m_cache.path(), FakeHead(m_cache / "log")
-                                                                   + "echo \"Unknown encoder '$codec'\" >&2\nexit 1\n");
+    const QString converter = WriteConverter(m_cache.path(), Fake::Encoders); // none
     FormatCapabilities capabilities(converter, cacheFile());
     OptionSet options;
     options.C3_03.setItemIndex(8);
@@ -197,13 +190,12 @@ TEST_F(CapabilitiesTest, ConverterThatKnowsNoEncoderRefusesEveryRow)
 TEST_F(CapabilitiesTest, CacheServesASecondStartUntilTheConverterChanges)
 {
     const fs::path log = m_cache / "log";
-    const QByteArray script = FakeHead(log) + "case $codec in libmp3lame|flac) : > \"$out\"; exit 0;; esac\n"
-                                              "echo \"Unknown encoder '$codec'\" >&2\nexit 1\n";
-    const QString converter = WriteConverter(m_cache.path(), script);
+    const testsupport::FakeSettings mp3AndFlac{{"FAKE_ENCODERS", "libmp3lame flac"}};
+    const QString converter = WriteConverter(m_cache.path(), Fake::Encoders, mp3AndFlac);
     OptionSet options;
     options.C3_03.setItemIndex(8);
     options.C3_04.setItemIndex(2);
-    const auto calls = [&] { return testsupport::ReadBytes(log).count("call"); };
+    const auto calls = [&] { return testsupport::ReadBytes(log).count('\n'); };
 
     std::vector<FormatVerdict> first;
     {
@@ -235,7 +227,7 @@ TEST_F(CapabilitiesTest, CacheServesASecondStartUntilTheConverterChanges)
     }
     EXPECT_EQ(calls(), callsOfTheFirstStart + 1);
 
-    WriteConverter(m_cache.path(), script + "# a newer converter\n");
+    WriteConverter(m_cache.path(), Fake::Encoders, mp3AndFlac); // a newer converter: the file is written anew
     {
         FormatCapabilities capabilities(converter, cacheFile());
         capabilities.follow(options, FlacRow);
@@ -250,10 +242,7 @@ TEST_F(CapabilitiesTest, CacheServesASecondStartUntilTheConverterChanges)
 // options, and no trial of the old ones leaves a file behind.
 TEST_F(CapabilitiesTest, FollowsChangedOptionsAndDropsOutdatedTrials)
 {
-    const QString converter = WriteConverter(
-        m_cache.path(), FakeHead(m_cache / "log") + "case \" $* \" in *' -ab 320k '*) : > \"$out\"; exit 0;; esac\n"
-                                                    "printf partial > \"$out\"; sleep 0.3\n"
-                                                    "echo 'Bit rate not supported' >&2; exit 1\n");
+    const QString converter = WriteConverter(m_cache.path(), Fake::BitRate320kOnly);
     FormatCapabilities capabilities(converter, cacheFile());
     QList<int> changed;
     QObject::connect(&capabilities, &FormatCapabilities::verdictChanged, [&](int row) { changed.append(row); });
@@ -281,9 +270,8 @@ TEST_F(CapabilitiesTest, FollowsChangedOptionsAndDropsOutdatedTrials)
 TEST_F(CapabilitiesTest, EndingMidTrialLeavesNoProcessAndNoFile)
 {
     const fs::path pids = m_cache / "pids";
-    const QString converter = WriteConverter(
-        m_cache.path(), FakeHead(m_cache / "log") + "echo $$ >> '" + PathBytes(pids) + "'\nprintf partial > \"$out\"\n"
-                                                    "exec sleep 60\n");
+    const QString converter
+        = WriteConverter(m_cache.path(), Fake::Hang, {{"FAKE_PID_LOG", pids.native()}, {"FAKE_PARTIAL", "partial"}});
     std::vector<pid_t> started;
     {
         FormatCapabilities capabilities(converter, cacheFile(), 2);
@@ -305,7 +293,7 @@ TEST_F(CapabilitiesTest, EndingMidTrialLeavesNoProcessAndNoFile)
 // (its maker may not have locked it yet), stays.
 TEST_F(CapabilitiesTest, StaleTrialFoldersGoAtTheNextStart)
 {
-    const QString converter = WriteConverter(m_cache.path(), FakeHead(m_cache / "log") + "exec sleep 60\n");
+    const QString converter = WriteConverter(m_cache.path(), Fake::Hang);
     FormatCapabilities running(converter, cacheFile(), 1);
     running.follow(OptionSet(), Mp3Row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(m_cache / "log"); }, 10000));
@@ -333,7 +321,7 @@ TEST_F(CapabilitiesTest, NoAnswerIsNoRefusal)
         EXPECT_FALSE(capabilities.pending());
         EXPECT_EQ(capabilities.verdict(Mp3Row).state, FormatState::Unknown);
     }
-    const QString broken = WriteConverter(m_cache.path(), "#!/nonexistent/interpreter\n");
+    const QString broken = WriteConverter(m_cache.path(), Fake::BadInterpreter);
     FormatCapabilities capabilities(broken, cacheFile());
     capabilities.follow(OptionSet(), Mp3Row);
     Settle(capabilities);

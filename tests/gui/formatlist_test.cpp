@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes MP3 only, taking a moment for it; logs its arguments.
-QByteArray Mp3OnlyConverter(const fs::path &log)
+void InstallMp3OnlyConverter(const fs::path &log)
 {
-    return "#!/bin/sh\necho \"$*\" >> '" + PathBytes(log) + "'\n"
-           "prev=; for a; do [ \"$prev\" = -acodec ] && codec=$a; [ \"$prev\" = -i ] && in=$a; prev=$a; done; out=$a\n"
-           "case $codec in libmp3lame) sleep 0.3; cat \"$in\" > \"$out\"; exit 0;; esac\n"
-           "echo \"Unknown encoder '$codec'\" >&2\nexit 1\n";
+    testsupport::InstallFakeConverter(
+        testsupport::Fake::Encoders,
+        {{"FAKE_ENCODERS", "libmp3lame"}, {"FAKE_DELAY", "0.3"}, {"FAKE_LOG", log.native()}},
+        testsupport::Trials::AsScripted);
 }
 
 class FormatListTest : public ::testing::Test
@@ -39,7 +39,7 @@ protected:
     {
         m_oldCache = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
-        testsupport::InstallFakeConverter(Mp3OnlyConverter(log()), testsupport::Trials::AsScripted);
+        InstallMp3OnlyConverter(log());
         window = std::make_unique<TMainForm1>(folder.files());
         testsupport::WriteBytes(source(), testsupport::AudioBytes("a source"));
     }
