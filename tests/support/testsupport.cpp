@@ -170,31 +170,6 @@ void InstallFakeConverter(Fake fake, const FakeSettings &settings, Trials trials
     WriteFakeConverter(FakeConverterFolder(), fake, all);
 }
 
-void InstallFakeConverter(const QByteArray &script, Trials trials)
-{
-    const fs::path file = FakeConverterFolder() / "ffmpeg";
-    QByteArray text = script;
-    if (trials == Trials::WritesEveryFormat) {
-        const qsizetype shebangEnd = text.indexOf('\n') + 1;
-        text.insert(shebangEnd, "case \"$*\" in *sorvane-trials-*) for out; do :; done; : > \"$out\"; exit 0;; esac\n");
-    }
-    WriteBytes(file, text);
-    fs::permissions(file, fs::perms::owner_all);
-}
-
-QByteArray HangingConverter(const fs::path &marker)
-{
-    return "#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\ntouch '"
-        + QByteArray::fromStdString(marker.native()) + "'\nexec sleep 60\n";
-}
-
-QByteArray PrintingConverter(const QByteArray &lines, double pause)
-{
-    return "#!/bin/sh\nfor last; do :; done\nfor line in " + lines + "; do printf \"$line\" >&2; sleep "
-        + QByteArray::number(pause) + "; done\n'" + QFile::encodeName(RealConverter())
-        + "' -nostdin -v error -y -f lavfi -i sine=duration=10 \"$last\"\n";
-}
-
 void RemoveFakeConverter()
 {
     fs::remove(FakeConverterFolder() / "ffmpeg");

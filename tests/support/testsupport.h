@@ -82,15 +82,4 @@ enum class Trials { WritesEveryFormat, AsScripted };
 void InstallFakeConverter(Fake fake, const FakeSettings &settings = {}, Trials trials = Trials::WritesEveryFormat);
 void RemoveFakeConverter();
 
-// Installs a shell script as the fake `ffmpeg` in FakeConverterFolder().
-void InstallFakeConverter(const QByteArray &script, Trials trials = Trials::WritesEveryFormat);
-// A fake converter that writes part of its output, then creates `marker`
-// (so a test knows it runs) and hangs.
-QByteArray HangingConverter(const fs::path &marker);
-// A fake converter that prints `lines` (shell words, each a printf format)
-// to standard error one after another, `pause` seconds apart, then has the
-// real converter write its output: ten seconds of a tone, in the format the
-// output's name asks for.
-QByteArray PrintingConverter(const QByteArray &lines, double pause = 0.05);
-
 } // namespace testsupport
