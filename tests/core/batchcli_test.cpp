@@ -1,6 +1,7 @@
 // The headless front end, run as a real program.
 
 #include "paths/pathtext.h"
+#include "prooffixtures.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <csignal>
 
 using namespace testsupport;
+using prooffixtures::BatchPath;
+using prooffixtures::ByteStrings;
+using prooffixtures::ChildResult;
 using sorvane::PathFromQt;
 using sorvane::QtPath;
 
@@ -30,11 +34,11 @@ protected:
 
     fs::path folder() const { return PathFromQt(m_dir.path()); }
 
-    ProcessResult batch(QStringList arguments, const QStringList &environment = {})
+    ChildResult batch(QStringList arguments, const QStringList &environment = {})
     {
         arguments.prepend(m_settings);
         arguments.prepend(QStringLiteral("--settings"));
-        return testsupport::Run(BatchProgram(), arguments, environment);
+        return prooffixtures::RunChild(BatchPath(), ByteStrings(arguments), {.environment = ByteStrings(environment)});
     }
 
     QTemporaryDir m_dir;
@@ -71,7 +75,7 @@ TEST_F(BatchCli, UsageErrors)
     MakeTone(folder() / "a.wav", 0.1);
     MakeTone(folder() / "b.wav", 0.1);
     for (const QStringList &arguments : cases) {
-        const ProcessResult result = batch(arguments);
+        const ChildResult result = batch(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.standardError.contains("Usage:"));
     }
@@ -94,12 +98,12 @@ TEST_F(BatchCli, SetValuesAreCheckedAgainstWhatTheirKeyTakes)
         {"NOSUCHKEY=1", "NOSUCHKEY is not a settings key; they are M_LEFT, M_TOP, C1_03, C1_02, "},
     };
     for (const auto &[setting, refusal] : refused) {
-        const ProcessResult result = batch({QStringLiteral("--set=C3_01=7"), QStringLiteral("--set"), setting, m_dir.path()});
+        const ChildResult result = batch({QStringLiteral("--set=C3_01=7"), QStringLiteral("--set"), setting, m_dir.path()});
         EXPECT_EQ(result.exitCode, 2) << setting.toStdString();
         EXPECT_TRUE(result.standardError.startsWith("sorvane-batch: --set " + setting.toUtf8() + ": " + refusal))
             << result.standardError.constData();
     }
-    const ProcessResult missing = batch({QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("no such.ini")),
+    const ChildResult missing = batch({QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("no such.ini")),
                                          QStringLiteral("--set=C3_01=7"), m_dir.path()});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.standardError.startsWith(
@@ -107,7 +111,7 @@ TEST_F(BatchCli, SetValuesAreCheckedAgainstWhatTheirKeyTakes)
         << missing.standardError.constData();
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"a.wav"}) << "nothing was converted";
 
-    const ProcessResult edges = batch({QStringLiteral("--dry-run"), QStringLiteral("--set=C3_01=38"),
+    const ChildResult edges = batch({QStringLiteral("--dry-run"), QStringLiteral("--set=C3_01=38"),
                                        QStringLiteral("--set=C1_02=-1"), QStringLiteral("--set=C4_01_2=59"),
                                        QStringLiteral("--set=C4_C5=1"), QStringLiteral("--set=C3_02=0x0d"), m_dir.path()});
     EXPECT_EQ(edges.exitCode, 0) << edges.standardError.constData();
@@ -128,7 +132,7 @@ TEST_F(BatchCli, NothingStartsWithoutAChosenFormat)
         {QStringLiteral("--preset"), QStringLiteral("MP3音声(64kﾓﾉﾗﾙ)"), QStringLiteral("--set=C3_01=-1")},
     };
     for (const QStringList &mode : modes) {
-        const ProcessResult result = batch(mode + QStringList{m_dir.path()});
+        const ChildResult result = batch(mode + QStringList{m_dir.path()});
         EXPECT_EQ(result.exitCode, 2) << mode.join(' ').toStdString();
         EXPECT_TRUE(result.standardError.startsWith("sorvane-batch: no output format chosen: give one with "
                                                     "--set C3_01=N (see --formats) or --preset NAME\n"))
@@ -142,7 +146,7 @@ TEST_F(BatchCli, DryRunPrintsWhatARealRunWouldDoAndWritesNothing)
 {
     MakeTone(folder() / "a.wav", 0.2);
     MakeTone(folder() / "a.ogg", 0.2);
-    const ProcessResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--set"), QStringLiteral("C3_01=13"),
+    const ChildResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--set"), QStringLiteral("C3_01=13"),
                                         QStringLiteral("--set"), QStringLiteral("C1_02=0"), m_dir.path()});
     ASSERT_EQ(result.exitCode, 0) << result.standardError.constData();
     const QString base = m_dir.path();
@@ -159,7 +163,7 @@ TEST_F(BatchCli, APathThatGivesNoFileIsNamedAndFailsTheRun)
     MakeTone(folder() / "a.wav", 0.2);
     const QString missing = m_dir.filePath(QStringLiteral("no such.wav"));
     for (const QString &mode : {QStringLiteral("--dry-run"), QStringLiteral("--jobs=1")}) {
-        const ProcessResult result = batch({mode, QStringLiteral("--set=C3_01=7"), QtPath(folder() / "a.wav"), missing});
+        const ChildResult result = batch({mode, QStringLiteral("--set=C3_01=7"), QtPath(folder() / "a.wav"), missing});
         EXPECT_EQ(result.exitCode, 1) << mode.toStdString();
         EXPECT_TRUE(result.standardError.contains(("no file to convert at " + missing).toUtf8()));
         EXPECT_TRUE(result.standardOutput.contains("a.wav")) << "the other sources are still taken";
@@ -170,7 +174,7 @@ TEST_F(BatchCli, APathThatGivesNoFileIsNamedAndFailsTheRun)
 TEST_F(BatchCli, DryRunSendsRefusalsToStandardError)
 {
     MakeTone(folder() / "a.wav", 0.2);
-    const ProcessResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--set"), QStringLiteral("C1_02=1"),
+    const ChildResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--set"), QStringLiteral("C1_02=1"),
                                         QStringLiteral("--set"), QStringLiteral("C3_01=0"), m_dir.path()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.standardOutput.isEmpty());
@@ -181,14 +185,14 @@ TEST_F(BatchCli, ConvertsAndReportsEachSource)
 {
     MakeTone(folder() / "one.wav", 0.3);
     MakeTone(folder() / "two.wav", 0.3);
-    const ProcessResult ok = batch({QStringLiteral("--set"), QStringLiteral("C3_01=7"), m_dir.path()});
+    const ChildResult ok = batch({QStringLiteral("--set"), QStringLiteral("C3_01=7"), m_dir.path()});
     EXPECT_EQ(ok.exitCode, 0) << ok.standardError.constData();
     EXPECT_TRUE(ok.standardOutput.contains(("OK\t" + m_dir.path() + "/one.wav\t" + m_dir.path() + "/one.flac\n").toUtf8()));
     EXPECT_TRUE(ok.standardOutput.endsWith("2 converted, 0 failed\n"));
     EXPECT_TRUE(fs::is_regular_file(folder() / "two.flac"));
 
     // A codec ffmpeg lacks: the trial before the run finds it out, nothing is converted.
-    const ProcessResult refused = batch({QStringLiteral("--set"), QStringLiteral("C3_01=11"), QtPath(folder() / "one.wav")});
+    const ChildResult refused = batch({QStringLiteral("--set"), QStringLiteral("C3_01=11"), QtPath(folder() / "one.wav")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.standardOutput.isEmpty()) << refused.standardOutput.constData();
     EXPECT_TRUE(refused.standardError.endsWith("format row 11 (M4A LIBFAAC): Unknown encoder 'libfaac'\n"))
@@ -201,7 +205,7 @@ TEST_F(BatchCli, PresetComesAfterTheSettingsFileAndBeforeSingleKeys)
     WriteBytes(PathFromQt(m_settings), "[SET3]\nC3_01=2\nC3_05=1\n");
     MakeTone(folder() / "a.wav", 0.2);
     // A preset shipped beside the program: MP3, mono, 22050 Hz, 64 kbit/s.
-    const ProcessResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--preset"),
+    const ChildResult result = batch({QStringLiteral("--dry-run"), QStringLiteral("--preset"),
                                         QStringLiteral("MP3音声(64kﾓﾉﾗﾙ)"), QStringLiteral("--set"),
                                         QStringLiteral("C3_02=1"), m_dir.path()});
     ASSERT_EQ(result.exitCode, 0) << result.standardError.constData();
@@ -213,7 +217,7 @@ TEST_F(BatchCli, MissingConverterIsNamed)
 {
     MakeTone(folder() / "a.wav", 0.2);
     QTemporaryDir emptyPath;
-    const ProcessResult result = batch({QStringLiteral("--set"), QStringLiteral("C3_01=7"), m_dir.path()},
+    const ChildResult result = batch({QStringLiteral("--set"), QStringLiteral("C3_01=7"), m_dir.path()},
                                        {QStringLiteral("PATH=") + emptyPath.path()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.standardError.contains("ffmpeg")) << result.standardError.constData();
@@ -228,7 +232,7 @@ TEST_F(BatchCli, TerminationStopsTheRunWithStatus130)
     InstallFakeConverter(Fake::Hang, {{"FAKE_PARTIAL", "partial"}, {"FAKE_MARKER", started.native()}});
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(BatchProgram(), {QStringLiteral("--settings"), m_settings, QStringLiteral("--set"),
+    process.start(QtPath(BatchPath()), {QStringLiteral("--settings"), m_settings, QStringLiteral("--set"),
                                    QStringLiteral("C3_01=7"), m_dir.path()});
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(started); }, 20000));
@@ -250,7 +254,7 @@ TEST_F(BatchCli, TheConverterEndsWhenTheProgramIsKilled)
     InstallFakeConverter(Fake::Hang, {{"FAKE_MARKER", pidFile.native()}});
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(BatchProgram(), {QStringLiteral("--settings"), m_settings, QStringLiteral("--set"),
+    process.start(QtPath(BatchPath()), {QStringLiteral("--settings"), m_settings, QStringLiteral("--set"),
                                    QStringLiteral("C3_01=7"), m_dir.path()});
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(pidFile); }, 20000));

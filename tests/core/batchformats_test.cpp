@@ -12,6 +12,9 @@
 #include <csignal>
 
 using namespace testsupport;
+using prooffixtures::BatchPath;
+using prooffixtures::ByteStrings;
+using prooffixtures::ChildResult;
 using sorvane::PathBytes;
 using sorvane::PathFromQt;
 
@@ -34,9 +37,10 @@ protected:
     {
         return {"XDG_CACHE_HOME=" + m_dir.filePath("cache"), "TMPDIR=" + m_dir.filePath("tmp")};
     }
-    ProcessResult batch(const QStringList &arguments) const
+    ChildResult batch(const QStringList &arguments) const
     {
-        return testsupport::Run(BatchProgram(), QStringList{"--settings", m_dir.filePath("settings.ini")} + arguments, environment());
+        return prooffixtures::RunChild(BatchPath(), ByteStrings(QStringList{"--settings", m_dir.filePath("settings.ini")} + arguments),
+                                       {.environment = ByteStrings(environment())});
     }
     qsizetype calls() const { return ReadBytes(folder() / "calls").count('\n'); }
 
@@ -47,7 +51,7 @@ TEST_F(BatchFormats, OneLineARowWithTheOptionsGiven)
 {
     installKnowsMp3FlacAndGsm();
     fs::create_directory(folder() / "tmp");
-    const ProcessResult kept = batch({"--formats"});
+    const ChildResult kept = batch({"--formats"});
     ASSERT_EQ(kept.exitCode, 0) << kept.standardError.constData();
     const QList<QByteArray> lines = kept.standardOutput.split('\n');
     ASSERT_EQ(lines.size(), 40) << kept.standardOutput.constData();
@@ -70,7 +74,7 @@ TEST_F(BatchFormats, OneLineARowWithTheOptionsGiven)
     EXPECT_EQ(calls(), callsBefore);
 
     // 44.1 kHz from --set, or from the settings file.
-    const ProcessResult set = batch({"--formats", "--set", "C3_03=8"});
+    const ChildResult set = batch({"--formats", "--set", "C3_03=8"});
     EXPECT_EQ(set.standardOutput.split('\n').value(9), "9\tGSM\tLIBGSM\tno\tSample rate 8000Hz required");
     WriteBytes(folder() / "settings.ini", "[SET3]\nC3_03=8\n");
     EXPECT_EQ(batch({"--formats"}).standardOutput, set.standardOutput);
@@ -82,7 +86,7 @@ TEST_F(BatchFormats, RunWithAFormatTheConverterDoesNotWrite)
 {
     installKnowsMp3FlacAndGsm();
     WriteBytes(folder() / "a.wav", AudioBytes("source"));
-    const ProcessResult refused = batch({"--set", "C3_01=35", m_dir.filePath("a.wav")});
+    const ChildResult refused = batch({"--set", "C3_01=35", m_dir.filePath("a.wav")});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput, "");
     EXPECT_EQ(refused.standardError,
@@ -90,7 +94,7 @@ TEST_F(BatchFormats, RunWithAFormatTheConverterDoesNotWrite)
     EXPECT_EQ(calls(), 3) << "one trial for each kind of source, no conversion";
     EXPECT_FALSE(fs::exists(folder() / "a.m4a"));
 
-    const ProcessResult converted = batch({"--set", "C3_01=13", m_dir.filePath("a.wav")});
+    const ChildResult converted = batch({"--set", "C3_01=13", m_dir.filePath("a.wav")});
     EXPECT_EQ(converted.exitCode, 0) << converted.standardError.constData();
     EXPECT_TRUE(converted.standardOutput.endsWith("1 converted, 0 failed\n"));
     EXPECT_TRUE(fs::exists(folder() / "a.mp3"));
@@ -108,7 +112,7 @@ TEST_F(BatchFormats, TerminationDuringTheTrials)
     for (const QString &variable : environment())
         variables.insert(variable.section('=', 0, 0), variable.section('=', 1));
     process.setProcessEnvironment(variables);
-    process.start(BatchProgram(), {"--settings", m_dir.filePath("settings.ini"), "--formats"});
+    process.start(sorvane::QtPath(BatchPath()), {"--settings", m_dir.filePath("settings.ini"), "--formats"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReadBytes(pids).count('\n') >= 2; }, 20000));
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(20000));

@@ -3,6 +3,8 @@
 // meet as they do for a person), never on a pipe unless plain progress lines
 // are asked for; the records on standard output are the same either way.
 
+#include "paths/pathtext.h"
+#include "prooffixtures.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -10,6 +12,10 @@
 #include <gtest/gtest.h>
 
 using namespace testsupport;
+using prooffixtures::BatchPath;
+using prooffixtures::ByteStrings;
+using prooffixtures::ChildResult;
+using prooffixtures::RunChild;
 
 namespace {
 
@@ -89,12 +95,12 @@ protected:
             + m_sources;
     }
     // The program on a terminal `columns` wide that its standard output and error share.
-    ProcessResult onTerminal(int columns, const QStringList &more = {}) const
+    ChildResult onTerminal(int columns, const QStringList &more = {}) const
     {
-        QByteArray command = "stty cols " + QByteArray::number(columns) + "; exec " + ShellQuoted(BatchProgram());
+        QByteArray command = "stty cols " + QByteArray::number(columns) + "; exec " + ShellQuoted(sorvane::QtPath(BatchPath()));
         for (const QString &argument : arguments(more))
             command += ' ' + ShellQuoted(argument);
-        return testsupport::Run("script", {"-qec", QString::fromUtf8(command), "/dev/null"}, {"TERM=xterm"});
+        return RunChild("script", {"-qec", command.toStdString(), "/dev/null"}, {.environment = {"TERM=xterm"}});
     }
     void removeOutputs() const
     {
@@ -118,7 +124,7 @@ TEST_F(BatchStatusLine, OnATerminalIsRedrawnInPlaceAndLeavesOnlyTheRecords)
 {
     QElapsedTimer clock;
     clock.start();
-    const ProcessResult result = onTerminal(30);
+    const ChildResult result = onTerminal(30);
     const double seconds = clock.elapsed() / 1000.0;
     ASSERT_EQ(result.exitCode, 0) << result.standardOutput.constData();
 
@@ -148,7 +154,7 @@ TEST_F(BatchStatusLine, ShowsNamesWithoutTheirControlCharacters)
     // A name that would clear the screen if it reached the terminal as it is.
     m_sources = {m_dir.filePath(QStringLiteral("x\x1b[2Jy.wav"))};
     WriteBytes(m_sources.last().toStdString(), "RIFF");
-    const ProcessResult result = onTerminal(80, {"--json"}); // JSON writes the name escaped
+    const ChildResult result = onTerminal(80, {"--json"}); // JSON writes the name escaped
     ASSERT_EQ(result.exitCode, 0) << result.standardOutput.constData();
     EXPECT_FALSE(result.standardOutput.contains("\x1b[2J"));
     EXPECT_TRUE(result.standardOutput.contains("x?[2Jy.wav"));
@@ -156,13 +162,13 @@ TEST_F(BatchStatusLine, ShowsNamesWithoutTheirControlCharacters)
 
 TEST_F(BatchStatusLine, OnAPipeOnlyWhenAskedAndThenAsPlainLines)
 {
-    const ProcessResult quiet = testsupport::Run(BatchProgram(), arguments());
+    const ChildResult quiet = RunChild(BatchPath(), ByteStrings(arguments()));
     ASSERT_EQ(quiet.exitCode, 0) << quiet.standardError.constData();
     EXPECT_EQ(quiet.standardOutput.toStdString(), expectedRecords().toStdString());
     EXPECT_EQ(quiet.standardError.toStdString(), "");
 
     removeOutputs();
-    const ProcessResult asked = testsupport::Run(BatchProgram(), arguments({"--progress"}));
+    const ChildResult asked = RunChild(BatchPath(), ByteStrings(arguments({"--progress"})));
     ASSERT_EQ(asked.exitCode, 0) << asked.standardError.constData();
     EXPECT_EQ(asked.standardOutput.toStdString(), expectedRecords().toStdString()) << "standard output never changes";
     const QList<QByteArray> lines = asked.standardError.chopped(1).split('\n');

@@ -260,10 +260,9 @@ protected:
     void SetUp() override
     {
         // Noise hardly compresses: about 1.7 MB of FLAC.
-        const testsupport::ProcessResult noise = testsupport::Run(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("anoisesrc=duration=10:sample_rate=44100"),
-             sorvane::QtPath(m_sources / "big.wav")});
+        const ChildResult noise = RunChild(sorvane::PathFromQt(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))),
+            {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "anoisesrc=duration=10:sample_rate=44100",
+             (m_sources / "big.wav").native()});
         ASSERT_EQ(noise.exitCode, 0) << noise.standardError.constData();
         testsupport::MakeTone(m_sources / "small.wav", 0.2);
         m_before = Checksums(m_sources.path());
@@ -298,13 +297,11 @@ protected:
 TEST_F(DiskFull, SmallFileSystem)
 {
     Folder mountPoint;
-    const testsupport::ProcessResult mounted = testsupport::Run(QStringLiteral("mount"),
-        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=512k"),
-         QStringLiteral("tmpfs"), sorvane::QtPath(mountPoint.path())});
+    const ChildResult mounted = RunChild("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", mountPoint.path().native()});
     if (mounted.exitCode != 0)
         GTEST_SKIP() << "cannot mount a small file system here: " << mounted.standardError.constData();
     expectBigFailsAndRunGoesOn(mountPoint.path(), -1);
-    testsupport::Run(QStringLiteral("umount"), {sorvane::QtPath(mountPoint.path())});
+    RunChild("umount", {mountPoint.path().native()});
 }
 
 TEST_F(DiskFull, FileSizeLimit)

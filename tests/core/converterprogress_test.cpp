@@ -9,6 +9,8 @@
 #include "converter/converterprogress.h"
 #include "formatrows.h"
 #include "options/optionset.h"
+#include "paths/pathtext.h"
+#include "prooffixtures.h"
 #include "run/conversionjob.h"
 #include "testsupport.h"
 
@@ -27,8 +29,8 @@ namespace {
 // The standard error of one real conversion with the program's own argument list.
 QByteArray ConverterStandardError(const OptionSet &options, const fs::path &source, const fs::path &output)
 {
-    const testsupport::ProcessResult result =
-        testsupport::Run(FindConverter(), BuildCommandLine(options, source, output).arguments());
+    const prooffixtures::ChildResult result = prooffixtures::RunChild(
+        PathFromQt(FindConverter()), prooffixtures::ByteStrings(BuildCommandLine(options, source, output).arguments()));
     EXPECT_EQ(result.exitCode, 0) << result.standardError.constData();
     return result.standardError;
 }
@@ -36,11 +38,11 @@ QByteArray ConverterStandardError(const OptionSet &options, const fs::path &sour
 // Writes a small video with a sound track, made by the converter from its own test sources.
 void MakeVideo(const fs::path &file, double seconds)
 {
-    const QString duration = QString::number(seconds);
-    const testsupport::ProcessResult result = testsupport::Run(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+    const std::string duration = QByteArray::number(seconds).toStdString();
+    const prooffixtures::ChildResult result = prooffixtures::RunChild(
+        PathFromQt(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))),
         {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=" + duration,
-         "-f", "lavfi", "-i", "sine=duration=" + duration, "-shortest", "-c:v", "mpeg4", "-c:a", "aac",
-         QString::fromStdString(file.native())});
+         "-f", "lavfi", "-i", "sine=duration=" + duration, "-shortest", "-c:v", "mpeg4", "-c:a", "aac", file.native()});
     ASSERT_EQ(result.exitCode, 0) << result.standardError.constData();
 }
 

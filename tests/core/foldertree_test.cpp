@@ -5,6 +5,7 @@
 #include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
+#include "prooffixtures.h"
 #include "run/batchrun.h"
 #include "run/outputchecks.h"
 #include "run/outputnames.h"
@@ -283,12 +284,12 @@ TEST(FolderTree, BatchFrontEnd)
     Folder dir;
     MakeTones({dir / "lib/A/1/x.wav", dir / "lib/B/y.wav"});
     const fs::path out = dir / "out";
-    const QString settings = QtPath(dir / "settings.ini");
+    const std::string settings = (dir / "settings.ini").native();
     testsupport::WriteBytes(dir / "settings.ini", "[SET1]\nC1_02=3\nC1_03=" + PathBytes(out) + "\n[SET3]\nC3_01=13\n");
 
-    const testsupport::ProcessResult plan = testsupport::Run(
-        testsupport::BatchProgram(),
-        {"--settings", settings, "--set", "C1_02=0", "--set", "C1_02=3", "--dry-run", QtPath(dir / "lib")});
+    const prooffixtures::ChildResult plan = prooffixtures::RunChild(
+        prooffixtures::BatchPath(),
+        {"--settings", settings, "--set", "C1_02=0", "--set", "C1_02=3", "--dry-run", (dir / "lib").native()});
     EXPECT_EQ(plan.exitCode, 0) << plan.standardError.constData();
     const QList<QByteArray> lines = plan.standardOutput.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);
@@ -296,8 +297,8 @@ TEST(FolderTree, BatchFrontEnd)
     EXPECT_TRUE(lines[1].endsWith(" \"" + PathBytes(out / "B/y.mp3") + '"')) << lines[1].constData();
     EXPECT_FALSE(fs::exists(out));
 
-    const testsupport::ProcessResult converted
-        = testsupport::Run(testsupport::BatchProgram(), {"--settings", settings, QtPath(dir / "lib")});
+    const prooffixtures::ChildResult converted
+        = prooffixtures::RunChild(prooffixtures::BatchPath(), {"--settings", settings, (dir / "lib").native()});
     EXPECT_EQ(converted.exitCode, 0) << converted.standardError.constData();
     EXPECT_TRUE(converted.standardOutput.contains("\t" + PathBytes(out / "A/1/x.mp3") + "\n"));
     EXPECT_EQ(Tree(out), WithFolders({"A/1/x.mp3", "B/y.mp3"}));

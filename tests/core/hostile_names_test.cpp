@@ -186,10 +186,9 @@ TEST_F(HostileNames, NamesTheSystemRefusesFailCleanly)
     const fs::path reachable = place(root / "deep" / "top.wav");
     // Over 4096 bytes of path: made one folder at a time from inside.
     const std::string part(60, 'd');
-    const testsupport::ProcessResult made = testsupport::Run(QStringLiteral("bash"),
-        {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && for i in $(seq 80); do mkdir %1 && cd %1 || exit 1; done; cp \"$2\" deep.wav")
-                                   .arg(QString::fromStdString(part)),
-         QStringLiteral("bash"), sorvane::QtPath(root / "deep"), sorvane::QtPath(tone())});
+    const ChildResult made = RunChild("bash",
+        {"-c", "cd \"$1\" && for i in $(seq 80); do mkdir " + part + " && cd " + part + " || exit 1; done; cp \"$2\" deep.wav",
+         "bash", (root / "deep").native(), tone().native()});
     ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
     fs::path unreachable = root / "deep";
     for (int level = 0; level < 80; ++level)
@@ -225,9 +224,7 @@ TEST_F(HostileNames, FolderOfSpecialFilesEndToEnd)
     const fs::path b = place(drop / "sub" / "b.wav");
     place(drop / "closed" / "hidden.wav");
     ASSERT_EQ(::mkfifo((drop / "fifo.wav").c_str(), 0644), 0);
-    testsupport::Run(QStringLiteral("python3"),
-                     {QStringLiteral("-c"), QStringLiteral("import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])"),
-                      sorvane::QtPath(drop / "socket.wav")});
+    RunChild("python3", {"-c", "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])", (drop / "socket.wav").native()});
     fs::create_directory_symlink(drop, drop / "sub" / "loop");
     fs::create_symlink(drop / "missing.wav", drop / "dangling.wav");
     fs::permissions(drop / "closed", fs::perms::none);

@@ -1,4 +1,5 @@
 #include "paths/pathtext.h"
+#include "prooffixtures.h"
 #include "sources/sourceintake.h"
 #include "testsupport.h"
 
@@ -269,10 +270,8 @@ TEST_F(Intake, SpecialFilesArePassedOverAndLinksToFilesTaken)
     fs::create_symlink("/dev/null", folder / "device");
     fs::create_symlink(folder / "missing", folder / "dangling");
     fs::create_symlink(file, folder / "link.wav");
-    const testsupport::ProcessResult socket = testsupport::Run(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"), QStringLiteral("import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])"),
-         QtPath(folder / "socket")});
+    const prooffixtures::ChildResult socket = prooffixtures::RunChild(
+        "python3", {"-c", "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])", (folder / "socket").native()});
     const bool haveSocket = fs::is_socket(folder / "socket");
 
     intake.takePaths({folder, folder / "fifo", folder / "device", folder / "socket", "/dev/null"});
@@ -308,11 +307,10 @@ TEST_F(Intake, UnreadableSubfolderContributesNothing)
     fs::directory_iterator probe(closedFolder, error);
     if (!error) {
         // Root reads any folder: run this one case again as an ordinary user.
-        const testsupport::ProcessResult asNobody = testsupport::Run(
-            QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-             QCoreApplication::applicationFilePath(),
-             QStringLiteral("--gtest_filter=Intake.UnreadableSubfolderContributesNothing")});
+        const prooffixtures::ChildResult asNobody = prooffixtures::RunChild(
+            "setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(),
+                        "--gtest_filter=Intake.UnreadableSubfolderContributesNothing"});
         const std::string output = asNobody.standardOutput.toStdString() + asNobody.standardError.toStdString();
         if (!asNobody.standardOutput.contains("[==========]"))
             GTEST_SKIP() << "folder permissions do not stop this user, and it cannot run as nobody:\n" << output;

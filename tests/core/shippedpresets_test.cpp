@@ -3,6 +3,7 @@
 #include "options/optionset.h"
 #include "options/presets.h"
 #include "paths/pathtext.h"
+#include "prooffixtures.h"
 #include "testsupport.h"
 
 #include <QHash>
@@ -20,9 +21,9 @@ namespace {
 QHash<QString, QString> ProbeAudio(const fs::path &file)
 {
     const QString prober = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-    const testsupport::ProcessResult result = testsupport::Run(prober,
+    const prooffixtures::ChildResult result = prooffixtures::RunChild(PathFromQt(prober),
         {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate,channels",
-         "-of", "default=noprint_wrappers=1", QtPath(file)});
+         "-of", "default=noprint_wrappers=1", file.native()});
     QHash<QString, QString> values;
     for (const QString &line : QString::fromUtf8(result.standardOutput).split(u'\n', Qt::SkipEmptyParts))
         values.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
@@ -68,7 +69,8 @@ TEST(ShippedPresets, EveryPresetChoosesItsRowsAndConverts)
         const fs::path output = outputFolder / PathFromQt("tone." + extension);
 
         const CommandLine command = BuildCommandLine(options, source, output);
-        const testsupport::ProcessResult result = testsupport::Run(converter, command.arguments());
+        const prooffixtures::ChildResult result
+            = prooffixtures::RunChild(PathFromQt(converter), prooffixtures::ByteStrings(command.arguments()));
         EXPECT_EQ(result.exitCode, 0) << command.text().toStdString() << '\n' << result.standardError.toStdString();
         ASSERT_TRUE(fs::exists(output));
         EXPECT_GT(fs::file_size(output), 0u);

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,15 @@ std::vector<std::string> Environment(const std::vector<std::string> &extra)
     return result;
 }
 
+// A program named without a folder, looked up on the test's PATH as a shell would.
+fs::path Located(const fs::path &program)
+{
+    if (program.native().find('/') != std::string::npos)
+        return program;
+    const QString found = QStandardPaths::findExecutable(QFile::decodeName(QByteArray::fromStdString(program.native())));
+    return found.isEmpty() ? program : sorvane::PathFromQt(found);
+}
+
 std::vector<char *> Pointers(std::vector<std::string> &strings)
 {
     std::vector<char *> pointers;
@@ -87,7 +97,7 @@ Child::Child(const fs::path &program, const std::vector<std::string> &arguments,
                                                 : ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open((m_outputFolder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = ::open(options.standardInput.empty() ? "/dev/null" : options.standardInput.c_str(), O_RDONLY);
-    std::vector<std::string> argv{program.native()};
+    std::vector<std::string> argv{Located(program).native()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = Environment(options.environment);
     std::vector<char *> argvPointers = Pointers(argv);
@@ -180,9 +190,18 @@ ChildResult RunChild(const fs::path &program, const std::vector<std::string> &ar
     return Child(program, arguments, options).wait();
 }
 
+std::vector<std::string> ByteStrings(const QStringList &texts)
+{
+    std::vector<std::string> bytes;
+    for (const QString &text : texts)
+        bytes.push_back(QFile::encodeName(text).toStdString());
+    return bytes;
+}
+
 fs::path BatchPath()
 {
-    return sorvane::PathFromQt(testsupport::BatchProgram());
+    const QByteArray fromEnvironment = qgetenv("SORVANE_BATCH");
+    return fromEnvironment.isEmpty() ? fs::path(TEST_BUILD_DIR) / "sorvane-batch" : fs::path(fromEnvironment.toStdString());
 }
 
 fs::path PortableBatch(const fs::path &folder)

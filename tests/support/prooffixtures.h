@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <chrono>
 #include <filesystem>
@@ -9,10 +10,10 @@
 #include <sys/types.h>
 #include <vector>
 
-// Helpers for tests that try the programs with hostile files and faulty
-// converters: checksums of whole trees, and a child process started with
-// byte arguments (QProcess takes only text, so names that are not UTF-8
-// could not be given to it).
+// Helpers for tests that run programs: a child process started with byte
+// arguments (QProcess takes only text, so names that are not UTF-8 could not
+// be given to it), which is how tests run any program, and checksums of
+// whole trees, to show what a run left alone.
 namespace prooffixtures {
 
 namespace fs = std::filesystem;
@@ -46,7 +47,8 @@ struct ChildResult
     std::chrono::milliseconds elapsed{0};
 };
 
-// A program started with argv[1..] as the given bytes, standard input on
+// A program started with argv[1..] as the given bytes (a program named
+// without a folder is looked up on the test's PATH), standard input on
 // the null device or a given file, output captured in files, no other
 // descriptor open unless the options hand one over. SIGPIPE ends it, as
 // when a shell starts it.
@@ -73,10 +75,14 @@ private:
     std::chrono::seconds m_timeout;
 };
 
+// Runs a program to its end (or its timeout) and returns how it ended and what it printed.
 ChildResult RunChild(const fs::path &program, const std::vector<std::string> &arguments,
                      const ChildOptions &options = {});
 
-// The built headless front end.
+// Texts as the system's bytes, for a child's arguments or environment.
+std::vector<std::string> ByteStrings(const QStringList &texts);
+
+// The built headless front end, sorvane-batch.
 fs::path BatchPath();
 
 // A copy of the headless front end in `folder`, which then is its

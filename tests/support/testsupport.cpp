@@ -1,9 +1,9 @@
 #include "testsupport.h"
 
-#include <QDir>
+#include "paths/pathtext.h"
+#include "prooffixtures.h"
+
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -31,11 +31,10 @@ void MakeTone(const fs::path &file, double seconds)
 {
     const QString ffmpeg = RealConverter();
     ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is not installed";
-    const ProcessResult result = Run(ffmpeg,
-        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"),
-         QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
-         QFile::decodeName(QByteArray::fromStdString(file.native()))});
+    const prooffixtures::ChildResult result = prooffixtures::RunChild(sorvane::PathFromQt(ffmpeg),
+        {"-nostdin", "-v", "error", "-y", "-f", "lavfi",
+         "-i", "sine=frequency=440:sample_rate=44100:duration=" + QByteArray::number(seconds).toStdString(),
+         file.native()});
     ASSERT_EQ(result.exitCode, 0) << result.standardError.constData();
 }
 
@@ -61,31 +60,6 @@ void WriteBytes(const fs::path &file, QByteArrayView bytes)
     std::ofstream out(file, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << file;
-}
-
-ProcessResult Run(const QString &program, const QStringList &arguments, const QStringList &extraEnvironment)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &entry : extraEnvironment)
-        environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    ProcessResult result;
-    if (!process.waitForStarted(10000))
-        return result;
-    process.waitForFinished(120000);
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
-    return result;
-}
-
-QString BatchProgram()
-{
-    const QString fromEnvironment = qEnvironmentVariable("SORVANE_BATCH");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TEST_BUILD_DIR "/sorvane-batch") : fromEnvironment;
 }
 
 fs::path FakeConverterFolder()

@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
-#include <QStringList>
 
 #include <filesystem>
 #include <map>
@@ -25,18 +23,6 @@ QByteArray AudioBytes(const QByteArray &label);
 // Whole files by their byte names (QFile cannot open names that are not UTF-8).
 QByteArray ReadBytes(const fs::path &file);
 void WriteBytes(const fs::path &file, QByteArrayView bytes);
-
-struct ProcessResult
-{
-    int exitCode = -1;
-    QByteArray standardOutput;
-    QByteArray standardError;
-};
-// Runs a program to its end (up to two minutes) and returns what it printed.
-ProcessResult Run(const QString &program, const QStringList &arguments, const QStringList &extraEnvironment = {});
-
-// The built headless front end.
-QString BatchProgram();
 
 // A settings file with nothing in it: every option as it starts, no list row chosen.
 inline constexpr const char *EmptySettingsFile = TEST_SOURCE_DIR "/fixtures/empty-settings.ini";
