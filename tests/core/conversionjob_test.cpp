@@ -4,13 +4,12 @@
 #include "options/optionset.h"
 #include "paths/filekeys.h"
 #include "paths/pathtext.h"
+#include "prooffixtures.h"
 #include "run/conversionjob.h"
 #include "run/outputcheck.h"
 #include "run/outputchecks.h"
 #include "run/outputnames.h"
 #include "testsupport.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -66,13 +65,13 @@ class SmallDisk
 public:
     explicit SmallDisk(int kilobytes)
     {
-        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes), "tmpfs",
-                                                QtPath(m_dir.path())}) == 0;
+        m_mounted = prooffixtures::RunChild("mount", {"-t", "tmpfs", "-o", "size=" + std::to_string(kilobytes) + "k", "tmpfs",
+                                                      m_dir.path().native()}).exitCode == 0;
     }
     ~SmallDisk()
     {
         if (m_mounted)
-            QProcess::execute("umount", {QtPath(m_dir.path())});
+            prooffixtures::RunChild("umount", {m_dir.path().native()});
     }
     bool mounted() const { return m_mounted; }
     const fs::path &path() const { return m_dir.path(); }
