@@ -1,6 +1,7 @@
 #include "converter/commandline.h"
 #include "converter/converter.h"
 #include "converter/converterprocess.h"
+#include "formatrows.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "testsupport.h"
@@ -35,7 +36,7 @@ TEST(Converter, ConvertsWithTheArgumentListAndNoStandardInput)
     testsupport::MakeTone(source, 0.5);
 
     OptionSet options;
-    options.C3_01.setItemIndex(7); // FLAC
+    options.C3_01.setItemIndex(FlacRow);
     const fs::path output = folder / "tone 1.flac";
     QProcess process;
     PrepareConverterProcess(process, FindConverter(), BuildCommandLine(options, source, output));

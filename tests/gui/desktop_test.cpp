@@ -7,6 +7,7 @@
 #include "Mainwindow1.h"
 #include "appfolder.h"
 #include "desktoprun.h"
+#include "formatrows.h"
 #include "ovalbutton.h"
 #include "paths/pathtext.h"
 #include "run/batchrun.h"
@@ -154,7 +155,7 @@ TEST_F(DesktopOnABus, ARunShowsItsFractionOnTheIconAndClearsItAtTheEnd)
         testsupport::MakeTone(PathFromQt(music.filePath(QString::fromLatin1(name))), 1.0);
     TMainForm1 window(folder.files());
     window.show();
-    window.options().C3_01.setItemIndex(13); // MP3
+    window.options().C3_01.setItemIndex(Mp3Row);
     window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
     QTest::mouseClick(window.findChild<OvalButton *>(QStringLiteral("CButton10")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isRunning(); }, 60000));

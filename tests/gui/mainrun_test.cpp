@@ -6,6 +6,7 @@
 #include "appfolder.h"
 #include "application.h"
 #include "failure.h"
+#include "formatrows.h"
 #include "hintstyle.h"
 #include "ovalbutton.h"
 #include "paths/pathtext.h"
@@ -86,7 +87,7 @@ protected:
         testsupport::InstallFakeConverter(testsupport::Fake::Hang,
                                           {{"FAKE_PARTIAL", "partial"}, {"FAKE_MARKER", started.native()}});
         window.show();
-        window.options().C3_01.setItemIndex(13); // MP3
+        window.options().C3_01.setItemIndex(Mp3Row);
         window.TakeDroppedFiles({QUrl::fromLocalFile(music.filePath(QStringLiteral("a.wav")))});
         QTest::mouseClick(button("CButton10"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::fs::exists(started); }, 20000));
@@ -110,7 +111,7 @@ TEST_F(MainRunTest, GoConvertsTheListWithTheProgressWindowAndAgainWithNewNames)
     testsupport::MakeTone(musicPath("a.wav"), 0.3);
     testsupport::fs::last_write_time(musicPath("a.wav"), testsupport::fs::file_time_type(std::chrono::seconds(1000000001)));
     window.show();
-    window.options().C3_01.setItemIndex(7); // FLAC
+    window.options().C3_01.setItemIndex(FlacRow);
     window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
 
     QTest::mouseClick(button("CButton10"), Qt::LeftButton);
@@ -159,7 +160,7 @@ TEST_F(MainRunTest, FailedSourcesAreReportedAtTheEnd)
 {
     testsupport::WriteBytes(musicPath("a.wav"), "no sound in here");
     window.show();
-    window.options().C3_01.setItemIndex(13); // MP3
+    window.options().C3_01.setItemIndex(Mp3Row);
     window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
     pressGoAndWait();
     QMessageBox *report = nullptr;
@@ -215,7 +216,7 @@ TEST_F(MainRunTest, ProgressFollowsTheEarliestOfSeveralConversions)
         testsupport::WriteBytes(musicPath(name), testsupport::AudioBytes(name));
     window.show();
     window.options().C4_C1 = true;
-    window.options().C3_01.setItemIndex(13); // MP3
+    window.options().C3_01.setItemIndex(Mp3Row);
     window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
     QTest::mouseClick(button("CButton10"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -257,7 +258,7 @@ TEST_F(MainRunTest, ProgressWindowHintTellsEachRunningConversionAndTheRun)
         testsupport::WriteBytes(musicPath(name), "RIFF");
     window.show();
     window.options().C4_C1 = true;
-    window.options().C3_01.setItemIndex(13); // MP3
+    window.options().C3_01.setItemIndex(Mp3Row);
     window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
     QTest::mouseClick(button("CButton10"), Qt::LeftButton);
 
