@@ -258,9 +258,9 @@ TEST(ConversionJob, SourcesWithoutReadableAudioAreToldApart)
     Folder dir;
     testsupport::WriteBytes(dir / "text.mp3", "a note, not a song\n");
     testsupport::WriteBytes(dir / "empty.ogg", "");
-    const testsupport::ProcessResult video = testsupport::Run(FindConverter(),
-        {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=32x32", "-c:v", "mpeg4",
-         QtPath(dir / "picture.mp4")});
+    const prooffixtures::ChildResult video = prooffixtures::RunChild(
+        PathFromQt(FindConverter()), {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=32x32",
+                                      "-c:v", "mpeg4", (dir / "picture.mp4").native()});
     ASSERT_EQ(video.exitCode, 0) << video.standardError.constData();
     const struct
     {

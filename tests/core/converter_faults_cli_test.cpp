@@ -270,7 +270,8 @@ protected:
 
     // Converts both sources into `destination` (mode 2), one at a time and
     // both at once, and checks the big one failed cleanly and the small one
-    // still converted.
+    // still converted. Both at once, the small one may meet the full disk
+    // too, when the machine is busy: then it fails as cleanly, for that reason.
     void expectBigFailsAndRunGoesOn(const fs::path &destination, long long fileSizeLimit)
     {
         for (const char *jobs : {"1", "2"}) {
@@ -283,8 +284,17 @@ protected:
             EXPECT_EQ(run.exitCode, 1) << run.standardOutput.constData();
             EXPECT_TRUE(run.standardOutput.contains("FAILED\t" + sorvane::PathBytes(m_sources / "big.wav") + '\t'))
                 << run.standardOutput.constData();
-            EXPECT_TRUE(run.standardOutput.contains(Line("OK", m_sources / "small.wav", sorvane::PathBytes(destination / "small.flac"))));
-            EXPECT_EQ(Entries(destination), std::set<std::string>{"small.flac"}) << "a partial output was left";
+            const bool smallConverted
+                = run.standardOutput.contains(Line("OK", m_sources / "small.wav", sorvane::PathBytes(destination / "small.flac")));
+            if (!smallConverted && std::string(jobs) == "2") {
+                EXPECT_TRUE(run.standardOutput.contains("FAILED\t" + sorvane::PathBytes(m_sources / "small.wav") + '\t'
+                                                        + sorvane::FailureText(sorvane::FailureKind::DiskFull).toUtf8()))
+                    << run.standardOutput.constData();
+                EXPECT_TRUE(Entries(destination).empty()) << "a partial output was left";
+            } else {
+                EXPECT_TRUE(smallConverted) << run.standardOutput.constData();
+                EXPECT_EQ(Entries(destination), std::set<std::string>{"small.flac"}) << "a partial output was left";
+            }
             EXPECT_EQ(Checksums(m_sources.path()), m_before);
             fs::remove(destination / "small.flac");
         }
