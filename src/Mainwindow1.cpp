@@ -268,6 +268,11 @@ void TMainForm1::buildAudioPanel(QWidget *panel)
     };
     for (const auto &[box, list, at] : lists)
         this->*box = AddLabelledList(panel, m_options.*list, at);
+
+    AddBevel(panel, "Bevel8", {230, 58, 205, 28});
+    m_keepTags = Placed(new QCheckBox(panel), QStringLiteral("CheckBox6"), {236, 66, 12, 12},
+                        QStringLiteral(" 元のﾌｧｲﾙのｼﾞｬｹｯﾄ画像と曲情報(ﾀｸﾞ)を変換後のﾌｧｲﾙに引き継ぎます"));
+    AddLabel(panel, "L3_06", QStringLiteral("ｼﾞｬｹｯﾄ画像とﾀｸﾞを保持"), 11, {254, 67});
 }
 
 void TMainForm1::buildOptionPanel(QWidget *panel)
@@ -302,7 +307,7 @@ void TMainForm1::buildOptionPanel(QWidget *panel)
 void TMainForm1::chainTabOrder()
 {
     const QList<QWidget *> order{m_sourceList, m_destinationMode, m_folder,  m_presets,     m_channels,
-                                 m_format,     m_sampleRate,      m_bitRate, m_volume,      m_multithread,
+                                 m_format,     m_sampleRate,      m_bitRate, m_volume,      m_keepTags, m_multithread,
                                  m_rangeOn,    m_rangeFields[0],  m_rangeFields[1], m_rangeFields[2],
                                  m_rangeFields[3], m_rangeFields[4], m_rangeFields[5]};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -321,6 +326,7 @@ void TMainForm1::connectRules()
     connect(m_folder, &FolderField::changed, this, &TMainForm1::C1_03Change);
     connect(m_folder, &FolderField::settled, this, &TMainForm1::settleFolder);
     connect(m_multithread, &QCheckBox::toggled, this, [this](bool on) { m_options.C4_C1 = on; });
+    connect(m_keepTags, &QCheckBox::toggled, this, [this](bool on) { m_options.C4_C6 = on; });
     connect(m_rangeOn, &QCheckBox::toggled, this, [this](bool on) {
         m_options.C4_C5 = on;
         CheckBox5Click();
@@ -336,6 +342,7 @@ void TMainForm1::showOptions()
 {
     m_multithread->setChecked(m_options.C4_C1);
     m_rangeOn->setChecked(m_options.C4_C5);
+    m_keepTags->setChecked(m_options.C4_C6);
     for (int field = 0; field < OptionSet::RangeFieldCount; ++field)
         m_rangeFields[field]->setValue(m_options.C4_01[field]);
     m_folder->setPath(DisplayPath(m_options.C1_03));

@@ -146,6 +146,7 @@ private:
     OptionListBox *m_volume = nullptr;
     QCheckBox *m_multithread = nullptr;
     QCheckBox *m_rangeOn = nullptr;
+    QCheckBox *m_keepTags = nullptr; // CheckBox6: pictures and tags carried over
     std::array<SpinField *, OptionSet::RangeFieldCount> m_rangeFields{};
     std::array<ShadowLabel *, OptionSet::RangeFieldCount> m_rangeLabels{};
 };

@@ -41,6 +41,7 @@ constexpr KindEntry Kinds[] = {
     {"no_audio", u"出力ファイルに音声がありません"},
     {"no_audio_in_range", u"指定範囲に音声がありません"},
     {"output_cut_short", u"出力ファイルが途中で切れています (変換 %1 秒のうち %2 秒)"},
+    {"tags_not_written", u"ジャケット画像やタグを書き込めませんでした"},
     {"output_not_saved", u"出力ファイルを保存できませんでした"},
     {"stopped", u"変換を中止しました"},
 };

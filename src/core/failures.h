@@ -39,6 +39,7 @@ enum class FailureKind {
     NoAudio,
     NoAudioInRange,
     OutputCutShort,
+    TagsNotWritten,
     OutputNotSaved,
     Stopped,
 };

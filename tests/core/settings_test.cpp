@@ -30,6 +30,7 @@ void SetCurrentState(OptionSet &options)
         list->setItemIndex(1);
     options.C4_C1 = false;
     options.C4_C5 = true;
+    options.C4_C6 = true;
     options.C4_01 = {1, 2, 3, 4, 5, 6};
 }
 
@@ -72,6 +73,9 @@ const ValueCase ValueCases[] = {
     {"SET4", "C4_C1", "yes", "0"},
     {"SET4", "C4_C5", "0", "0"},
     {"SET4", "C4_C5", "", "1"},
+    {"SET4", "C4_C6", "1", "1"},
+    {"SET4", "C4_C6", "0", "0"},
+    {"SET4", "C4_C6", "yes", "1"},
     {"SET4", "C4_01_1", "-5", "0"},
     {"SET4", "C4_01_1", "150", "99"},
     {"SET4", "C4_01_2", "75", "59"},
@@ -183,6 +187,7 @@ TEST(SettingsFile, FirstStartThenCloseWritesEveryKeyInOrder)
         EXPECT_EQ(list->itemIndex(), -1) << list->name().toStdString();
     EXPECT_FALSE(options.C4_C1);
     EXPECT_FALSE(options.C4_C5);
+    EXPECT_FALSE(options.C4_C6);
     EXPECT_EQ(options.C4_01, (std::array<int, 6>{}));
 
     SaveSettingsFile(path, options);
@@ -190,7 +195,8 @@ TEST(SettingsFile, FirstStartThenCloseWritesEveryKeyInOrder)
                                 "[SET1]\nC1_03=" + dir.path().toUtf8() + "\nC1_02=-1\n"
                                 "[SET2]\nC2_00=-1\n"
                                 "[SET3]\nC3_01=-1\nC3_02=-1\nC3_03=-1\nC3_04=-1\nC3_05=-1\n"
-                                "[SET4]\nC4_C1=0\nC4_C5=0\nC4_01_1=0\nC4_01_2=0\nC4_01_3=0\nC4_01_4=0\nC4_01_5=0\nC4_01_6=0\n";
+                                "[SET4]\nC4_C1=0\nC4_C5=0\nC4_01_1=0\nC4_01_2=0\nC4_01_3=0\nC4_01_4=0\nC4_01_5=0\nC4_01_6=0\n"
+                                "C4_C6=0\n";
     EXPECT_EQ(ReadBytes(path.toStdString()), expected);
 }
 
@@ -277,7 +283,8 @@ TEST(SettingsFile, HandWrittenContentStaysInPlace)
                                                                "C4_01_3=0\r\n"
                                                                "C4_01_4=0\r\n"
                                                                "C4_01_5=0\r\n"
-                                                               "C4_01_6=0\r\n"));
+                                                               "C4_01_6=0\r\n"
+                                                               "C4_C6=0\r\n"));
 }
 
 TEST(SettingsFile, AnUnwritableFileIsReportedByItsFullPathAndKept)

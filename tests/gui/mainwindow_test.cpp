@@ -134,6 +134,9 @@ TEST_F(MainWindowTest, EveryControlInItsPlace)
         {"C3_03", "Panel4", {296, 10, 132, 19}, "", " 音声のｻﾝﾌﾟﾙﾚｰﾄ"},
         {"L3_02", "Panel4", {245, 34, -1, 0}, "ﾋﾞｯﾄﾚｰﾄ ：", ""},
         {"C3_02", "Panel4", {296, 30, 132, 19}, "", " 音声のﾋﾞｯﾄﾚｰﾄ"},
+        {"Bevel8", "Panel4", {230, 58, 205, 28}, "", ""},
+        {"CheckBox6", "Panel4", {236, 66, 12, 12}, "", " 元のﾌｧｲﾙのｼﾞｬｹｯﾄ画像と曲情報(ﾀｸﾞ)を変換後のﾌｧｲﾙに引き継ぎます"},
+        {"L3_06", "Panel4", {254, 67, -1, 0}, "ｼﾞｬｹｯﾄ画像とﾀｸﾞを保持", ""},
         {"Bevel7", "Panel3", {22, 6, 413, 24}, "", ""},
         {"Bevel11", "Panel3", {22, 30, 413, 46}, "", ""},
         {"CheckBox1", "Panel3", {28, 12, 12, 12}, "", ""},
@@ -191,7 +194,7 @@ TEST_F(MainWindowTest, WindowItself)
 TEST_F(MainWindowTest, TabOrderFollowsTheForm)
 {
     const QStringList expected{"ListBox1", "C1_02", "C1_03", "C2_00", "C3_04", "C3_01", "C3_03", "C3_02", "C3_05",
-                               "CheckBox1", "CheckBox5", "C4_01_1", "C4_01_2", "C4_01_3", "C4_01_4", "C4_01_5",
+                               "CheckBox6", "CheckBox1", "CheckBox5", "C4_01_1", "C4_01_2", "C4_01_3", "C4_01_4", "C4_01_5",
                                "C4_01_6"};
     // Walk the focus chain from the source list, naming each stop by its named control.
     QStringList order;
@@ -435,6 +438,7 @@ TEST_F(MainWindowTest, ShowOptionsPushesValuesAndRunsEveryRule)
     options.C3_04.setItemIndex(0);
     options.C4_C1 = true;
     options.C4_C5 = false;
+    options.C4_C6 = true;
     options.C4_01 = {0, 1, 30, 0, 0, 45};
     window.showOptions();
 
@@ -453,6 +457,9 @@ TEST_F(MainWindowTest, ShowOptionsPushesValuesAndRunsEveryRule)
     EXPECT_EQ(field(6)->text(), QStringLiteral("45"));
     control<QCheckBox>(QStringLiteral("CheckBox1"))->click();
     EXPECT_FALSE(options.C4_C1);
+    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("CheckBox6"))->isChecked());
+    control<QCheckBox>(QStringLiteral("CheckBox6"))->click();
+    EXPECT_FALSE(options.C4_C6);
 }
 
 TEST_F(MainWindowTest, DropsFillTheSourceListAndClearEmptiesIt)

@@ -54,6 +54,7 @@ void CopyChoices(const OptionSet &from, OptionSet &to)
     to.C1_03 = from.C1_03;
     to.C4_C1 = from.C4_C1;
     to.C4_C5 = from.C4_C5;
+    to.C4_C6 = from.C4_C6;
     to.C4_01 = from.C4_01;
 }
 

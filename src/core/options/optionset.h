@@ -45,6 +45,7 @@ public:
     OptionList C3_05;                 // volume
     bool C4_C1 = false;               // multithreaded encoding (CheckBox1)
     bool C4_C5 = false;               // time range on (CheckBox5)
+    bool C4_C6 = false;               // pictures and tags carried over (CheckBox6)
     std::array<int, RangeFieldCount> C4_01{}; // range start h m s, range length h m s
 
     // The destination mode a run uses (see DestinationModeOfRow).

@@ -10,8 +10,10 @@
 #include "run/partialfile.h"
 #include "settings/atomicfile.h"
 #include "system/platform.h"
+#include "tags/tagcarry.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace sorvane {
 namespace {
@@ -122,6 +124,10 @@ fs::path ConversionJob::stageLink(const fs::path &target, const std::string &nam
 
 bool ConversionJob::requestStop()
 {
+    if (m_carryingTags) {
+        m_stopAfterTags = true;
+        return true;
+    }
     if (m_process)
         return m_process->stop();
     m_stoppedEarly = m_started && !m_concluded; // started, but before its converter
@@ -161,19 +167,60 @@ void ConversionJob::converterEnded(const ConverterEnd &end)
                  converterReasonOr({FailureKind::ConverterError, ConverterErrorReason.arg(end.exitCode)}));
         break;
     case ConverterEnding::Succeeded:
-        const FailureReason failure = placeOutput();
-        conclude(failure.kind == FailureKind::None ? ConversionOutcome::Converted : ConversionOutcome::Failed, failure);
+        if (const FailureReason unfinished = unfinishedReason(); unfinished.kind != FailureKind::None)
+            conclude(ConversionOutcome::Failed, unfinished);
+        else
+            carryTags();
         break;
     }
 }
 
-// Checks, dates, flushes and renames the output; why that failed, or kind None.
-FailureReason ConversionJob::placeOutput()
+// Why the converter's output is no whole output, or kind None.
+FailureReason ConversionJob::unfinishedReason() const
 {
     if (!IsRegularFile(m_partial))
         return ReasonOf(FailureKind::NoOutput);
-    if (const FailureReason incomplete = incompleteReason(); incomplete.kind != FailureKind::None)
-        return incomplete;
+    return incompleteReason();
+}
+
+// The tag step, on a thread of its own: a large output may be rewritten whole.
+void ConversionJob::carryTags()
+{
+    const TagCarry carry = TagCarryOf(m_options);
+    if (!carry.any()) {
+        placeAndConclude();
+        return;
+    }
+    m_carryingTags = true;
+    auto written = std::make_shared<bool>(false);
+    QThread *worker = QThread::create([source = m_source, partial = m_partial, carry, written] {
+        *written = CarryTags(source, partial, carry);
+    });
+    connect(worker, &QThread::finished, this, [this, written] { tagsCarried(*written); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void ConversionJob::tagsCarried(bool written)
+{
+    m_carryingTags = false;
+    if (m_stopAfterTags)
+        conclude(ConversionOutcome::Stopped, ReasonOf(FailureKind::Stopped));
+    else if (!written)
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::TagsNotWritten));
+    else
+        placeAndConclude();
+}
+
+void ConversionJob::placeAndConclude()
+{
+    const FailureReason failure = placeOutput();
+    conclude(failure.kind == FailureKind::None ? ConversionOutcome::Converted : ConversionOutcome::Failed, failure);
+}
+
+// Dates, flushes and renames the output; why that failed, or kind None.
+FailureReason ConversionJob::placeOutput()
+{
     std::error_code error;
     fs::last_write_time(m_partial, m_sourceTime, error); // an undated output is no reason to lose it
     FlushToDisk(m_partial, error);

@@ -45,6 +45,9 @@ struct ConversionResult
 // An output counts as complete only when the converter ended well, said
 // nothing of a failed write, and the file holds audio (IncompleteOutputReason);
 // it is flushed to the disk before it takes its name, and its folder after.
+// Between the check and the naming, the tag step (TagCarry) runs on a thread
+// of its own when the options ask for it; a stop asked meanwhile takes effect
+// when it is done.
 // Paths that the converter's argument list cannot carry reach it through
 // symbolic links with plain names in a temporary folder. The hidden file is
 // claimed for the conversion (PartialClaim), so that no copy of the program
@@ -89,6 +92,10 @@ private:
     std::filesystem::path stageLink(const std::filesystem::path &target, const std::string &name);
     void converterReported(const QByteArray &chunk);
     void converterEnded(const ConverterEnd &end);
+    FailureReason unfinishedReason() const;
+    void carryTags();
+    void tagsCarried(bool written);
+    void placeAndConclude();
     FailureReason placeOutput();
     FailureReason incompleteReason() const;
     FailureReason converterReasonOr(const FailureReason &fallback) const;
@@ -110,6 +117,8 @@ private:
     std::vector<std::filesystem::path> m_links;
     bool m_started = false;
     bool m_stoppedEarly = false; // asked to stop after start(), before its converter started
+    bool m_carryingTags = false; // the tag step runs on its own thread
+    bool m_stopAfterTags = false;
     bool m_concluded = false;
 };
 

@@ -8,7 +8,9 @@ namespace sorvane {
 namespace {
 
 // The length in seconds that the file's headers give, 0 for headers that say
-// there is no audio; nothing for a format whose headers are not read here.
+// there is no audio; nothing for a format whose headers are not read here,
+// and for audio whose length they do not tell (a short Ogg stream on one
+// page has the same position at its start and its end).
 std::optional<double> HeaderLength(const std::filesystem::path &file)
 {
     const TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
@@ -17,6 +19,8 @@ std::optional<double> HeaderLength(const std::filesystem::path &file)
     const TagLib::AudioProperties *properties = ref.audioProperties();
     if (!properties || properties->sampleRate() <= 0)
         return 0;
+    if (properties->lengthInMilliseconds() <= 0)
+        return std::nullopt;
     return properties->lengthInMilliseconds() / 1000.0;
 }
 

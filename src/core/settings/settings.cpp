@@ -112,9 +112,9 @@ std::filesystem::path FolderText(const QByteArray &value)
     return PathFromBytes(text.toUtf8());
 }
 
-const std::array<Setting, 18> &Settings()
+const std::array<Setting, 19> &Settings()
 {
-    static const std::array<Setting, 18> settings{
+    static const std::array<Setting, 19> settings{
         PositionSetting<&QPoint::rx>(QStringLiteral("M_LEFT")),
         PositionSetting<&QPoint::ry>(QStringLiteral("M_TOP")),
         Setting{QStringLiteral("SET1"), QStringLiteral("C1_03"),
@@ -140,6 +140,8 @@ const std::array<Setting, 18> &Settings()
         RangeSetting<3>(),
         RangeSetting<4>(),
         RangeSetting<5>(),
+        // After the first eighteen keys, which keep their places.
+        BoxSetting<&OptionSet::C4_C6>(QStringLiteral("C4_C6")),
     };
     return settings;
 }

@@ -14,7 +14,9 @@ namespace sorvane {
 
 // The settings file keeps the window position and every option under the
 // controls' names, in five sections: SET (M_LEFT, M_TOP), SET1 (C1_03, C1_02),
-// SET2 (C2_00), SET3 (C3_01 to C3_05), SET4 (C4_C1, C4_C5, C4_01_1 to C4_01_6).
+// SET2 (C2_00), SET3 (C3_01 to C3_05), SET4 (C4_C1, C4_C5, C4_01_1 to C4_01_6, then C4_C6). C4_C6,
+// the pictures-and-tags box, comes after the first eighteen keys, which keep
+// their places; a file without it leaves the box as it is (clear at a start).
 
 // The most of the folder text (C1_03) that is read back.
 constexpr int FolderTextLimit = 2047;
