@@ -333,3 +333,17 @@ TEST(TagCarry, LoudnessFieldsGoWithAVolumeChange)
         }
     }
 }
+
+// A run on a name decided by a plan (--output) takes the same step.
+TEST(TagCarry, DecidedOutputTakesTheStepToo)
+{
+    Folder dir;
+    const fs::path source = dir / "source.flac";
+    testsupport::MakeTone(source, 0.5);
+    ASSERT_TRUE(EmbedPictures(source, CoverPictures()));
+    const prooffixtures::ChildResult run = prooffixtures::RunChild(prooffixtures::BatchPath(),
+        {"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=" + std::to_string(Mp3Row), "--set", "C4_C6=1",
+         "--output", (dir / "decided.mp3").native(), source.native()});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+    EXPECT_EQ(EmbeddedPictures(dir / "decided.mp3"), CoverPictures());
+}
