@@ -16,7 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <taglib/apetag.h>
 #include <taglib/fileref.h>
+#include <taglib/wavpackfile.h>
 #include <taglib/tpropertymap.h>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,21 @@ ConversionResult Convert(const OptionSet &options, const fs::path &source, const
     return RunToEnd(job);
 }
 
+// Pictures into a WavPack source's APE tag, as "COVER ART (FRONT)" and
+// "COVER ART (BACK)" items: a file name, a NUL, the bytes.
+void EmbedApePictures(const fs::path &file)
+{
+    TagLib::WavPack::File wavPack(file.c_str(), false);
+    for (const EmbeddedPicture &picture : CoverPictures()) {
+        const TagLib::String key = picture.type == 4 ? "COVER ART (BACK)" : "COVER ART (FRONT)";
+        TagLib::ByteVector value(picture.description.toUtf8().constData(), unsigned(picture.description.toUtf8().size()));
+        value.append('\0');
+        value.append(TagLib::ByteVector(picture.data.constData(), unsigned(picture.data.size())));
+        wavPack.APETag(true)->setData(key, value);
+    }
+    ASSERT_TRUE(wavPack.save());
+}
+
 struct Output
 {
     int row;
@@ -156,11 +173,14 @@ TEST(TagCarry, PicturesAndFieldsComeThroughEveryFormat)
         {Mp3Row, ".mp3", true},     {AacRow, ".m4a", false},  {AlacRow, ".m4a", false}, {FlacRow, ".flac", true},
         {VorbisRow, ".ogg", true}, {OpusRow, ".opus", true}, {WmaRow, ".wma", true, false},
     };
-    for (const char *sourceExtension : {".flac", ".mp3", ".m4a", ".ogg", ".opus", ".wma"}) {
+    for (const char *sourceExtension : {".flac", ".mp3", ".m4a", ".ogg", ".opus", ".wma", ".wv"}) {
         const fs::path source = dir / (std::string("source") + sourceExtension);
         testsupport::MakeTone(source, 0.5);
         SetFields(source, LibraryFields());
-        ASSERT_TRUE(EmbedPictures(source, CoverPictures())) << source;
+        if (source.extension() == ".wv")
+            EmbedApePictures(source);
+        else
+            ASSERT_TRUE(EmbedPictures(source, CoverPictures())) << source;
         const auto fields = CommonFieldsFolded(FieldsOf(source));
         const std::vector<EmbeddedPicture> sourcePictures = EmbeddedPictures(source);
         ASSERT_EQ(sourcePictures.size(), CoverPictures().size());
