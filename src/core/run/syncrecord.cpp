@@ -1,0 +1,148 @@
+#include "run/syncrecord.h"
+
+#include "paths/pathtext.h"
+#include "settings/atomicfile.h"
+
+#include <QList>
+
+#include <fstream>
+#include <iterator>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QByteArray Header = "sorvane-sync 1\n";
+
+// A path's bytes with tabs, line ends, '%' and bytes outside printable ASCII
+// written as %XX: one line holds any name.
+QByteArray Escaped(const std::string &bytes)
+{
+    return QByteArray::fromStdString(bytes).toPercentEncoding("/ !\"#$&'()*+,-.:;<=>?@[\\]^_`{|}~");
+}
+
+std::string Unescaped(const QByteArray &field)
+{
+    return QByteArray::fromPercentEncoding(field).toStdString();
+}
+
+QByteArray EntryLine(const std::string &output, const SyncEntry &entry)
+{
+    return "+\t" + Escaped(output) + '\t' + Escaped(entry.source) + '\t' + QByteArray::number(quint64(entry.size))
+        + '\t' + QByteArray::number(qint64(entry.modified)) + '\t' + entry.optionsDigest.toHex() + '\n';
+}
+
+QByteArray ForgetLine(const std::string &output)
+{
+    return "-\t" + Escaped(output) + '\n';
+}
+
+} // namespace
+
+std::optional<SyncRecord> SyncRecord::open(const fs::path &destination)
+{
+    const fs::path lockFile = destination / LockName;
+    std::ofstream{lockFile, std::ios::app};
+    PathLock lock = TryFileLock(lockFile);
+    if (!lock.held())
+        return std::nullopt;
+    SyncRecord record(destination, std::move(lock));
+    record.read();
+    return record;
+}
+
+SyncRecord::SyncRecord(fs::path destination, PathLock lock)
+    : m_file(destination / FileName)
+    , m_lock(std::move(lock))
+{
+}
+
+const SyncEntry *SyncRecord::entry(const std::string &output) const
+{
+    const auto found = m_entries.find(output);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+// Replays the file's lines in order; a last line without its line end was
+// torn by a crash and is passed over.
+void SyncRecord::read()
+{
+    std::ifstream in(m_file, std::ios::binary);
+    if (!in)
+        return;
+    const QByteArray bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+    if (!bytes.startsWith(Header)) {
+        m_damaged = !bytes.isEmpty();
+        return;
+    }
+    QList<QByteArray> lines = bytes.mid(Header.size()).split('\n');
+    m_tornTail = !lines.takeLast().isEmpty(); // what follows the last line end
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        bool sizeRead = false;
+        bool timeRead = false;
+        if (fields.size() == 6 && fields[0] == "+") {
+            const SyncEntry entry{Unescaped(fields[2]), fields[3].toULongLong(&sizeRead), fields[4].toLongLong(&timeRead),
+                                  QByteArray::fromHex(fields[5])};
+            if (sizeRead && timeRead) {
+                m_entries[Unescaped(fields[1])] = entry;
+                continue;
+            }
+        } else if (fields.size() == 2 && fields[0] == "-") {
+            m_entries.erase(Unescaped(fields[1]));
+            continue;
+        }
+        m_damaged = true;
+    }
+}
+
+// A torn last line is dropped first, so that the new line stands on its own.
+bool SyncRecord::append(const QByteArray &line)
+{
+    if (m_tornTail && !compact())
+        return false;
+    const bool fresh = !fs::exists(m_file);
+    {
+        std::ofstream out(m_file, std::ios::binary | std::ios::app);
+        if (fresh)
+            out.write(Header.constData(), Header.size());
+        out.write(line.constData(), line.size());
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    FlushToDisk(m_file, error);
+    return !error;
+}
+
+bool SyncRecord::record(const std::string &output, const SyncEntry &entry)
+{
+    if (!append(EntryLine(output, entry)))
+        return false;
+    m_entries[output] = entry;
+    return true;
+}
+
+bool SyncRecord::forget(const std::string &output)
+{
+    if (!append(ForgetLine(output)))
+        return false;
+    m_entries.erase(output);
+    return true;
+}
+
+bool SyncRecord::compact()
+{
+    QByteArray bytes = Header;
+    for (const auto &[output, entry] : m_entries)
+        bytes += EntryLine(output, entry);
+    if (!ReplaceFileAtomically(QtPath(m_file), bytes))
+        return false;
+    m_damaged = false;
+    m_tornTail = false;
+    return true;
+}
+
+} // namespace sorvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "system/platform.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace sorvane {
+
+// One output the folder-sync mode wrote: from which source (relative to the
+// sources' common folder), as the source was then, with which options.
+struct SyncEntry
+{
+    std::string source;          // the path's bytes
+    std::uintmax_t size = 0;
+    std::int64_t modified = 0;   // nanoseconds since the epoch
+    QByteArray optionsDigest;
+
+    bool operator==(const SyncEntry &) const = default;
+};
+
+// What the folder-sync mode wrote into one destination folder, kept in a file
+// of its own there (SyncRecord::FileName). It names the outputs the mode may
+// replace or remove; a file it does not name is never touched.
+//
+// Each completed conversion is appended as one line and flushed to the disk
+// before record() returns, so a stop, a crash or SIGKILL loses at most the
+// conversion that was under way (a torn last line is passed over). compact()
+// rewrites the file whole, replacing it atomically. A line that does not read
+// marks the record damaged: what the good lines say still holds, and the
+// outputs of the bad ones are simply not known (re-converted, never removed).
+// One run at a time holds a destination: open() refuses while another holds it.
+class SyncRecord
+{
+public:
+    static constexpr const char *FileName = ".sorvane-sync";
+    static constexpr const char *LockName = ".sorvane-sync.lock";
+
+    // The record of `destination` (an empty one where there is none yet),
+    // held for this run; nothing while another run holds it.
+    static std::optional<SyncRecord> open(const std::filesystem::path &destination);
+
+    // Outputs by their paths relative to the destination (bytes).
+    const std::map<std::string, SyncEntry> &entries() const { return m_entries; }
+    const SyncEntry *entry(const std::string &output) const;
+    // Whether some line of the file did not read.
+    bool damaged() const { return m_damaged; }
+
+    // Records that `output` now holds a conversion of `entry`, or that it is
+    // gone; false when the file could not be written.
+    bool record(const std::string &output, const SyncEntry &entry);
+    bool forget(const std::string &output);
+    // Rewrites the file with what it holds now, as one line an output.
+    bool compact();
+
+private:
+    explicit SyncRecord(std::filesystem::path destination, PathLock lock);
+    void read();
+    bool append(const QByteArray &line);
+
+    std::filesystem::path m_file;
+    PathLock m_lock;
+    std::map<std::string, SyncEntry> m_entries;
+    bool m_damaged = false;
+    bool m_tornTail = false;
+};
+
+} // namespace sorvane

@@ -1,0 +1,120 @@
+#include "batchsupport.h"
+#include "prooffixtures.h"
+#include "run/syncrecord.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace sorvane;
+using batchsupport::Folder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const SyncEntry Song{"A/1/x.flac", 12345, 1700000000123456789, QByteArray::fromHex("00ff10")};
+
+} // namespace
+
+// What is recorded comes back whole at the next open, names of any bytes
+// included; a forgotten output is gone; compacting keeps what holds.
+TEST(SyncRecord, RecordsComeBackAtTheNextOpen)
+{
+    Folder destination;
+    const std::string hostile = "B/tab\there/new\nline/%41 \xff\xfe.mp3";
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->entries().empty());
+        EXPECT_FALSE(record->damaged());
+        ASSERT_TRUE(record->record("A/1/x.mp3", Song));
+        ASSERT_TRUE(record->record(hostile, {hostile + ".flac", 1, -5, {}}));
+        ASSERT_TRUE(record->record("C/gone.mp3", Song));
+        ASSERT_TRUE(record->forget("C/gone.mp3"));
+    }
+    const auto expected = std::map<std::string, SyncEntry>{{"A/1/x.mp3", Song}, {hostile, {hostile + ".flac", 1, -5, {}}}};
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->entries(), expected);
+        EXPECT_FALSE(record->damaged());
+        ASSERT_TRUE(record->compact());
+    }
+    std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+    EXPECT_EQ(record->entries(), expected);
+    EXPECT_EQ(testsupport::ReadBytes(destination / SyncRecord::FileName).count('\n'), 3) << "the header and two outputs";
+}
+
+// A torn last line (a crash while it was written) is passed over without a
+// word; a line that does not read marks the record damaged, and the good
+// lines still hold. A file that is no record at all holds nothing.
+TEST(SyncRecord, TornAndDamagedLines)
+{
+    Folder destination;
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        ASSERT_TRUE(record->record("a.mp3", Song));
+    }
+    const fs::path file = destination / SyncRecord::FileName;
+    const QByteArray whole = testsupport::ReadBytes(file);
+    testsupport::WriteBytes(file, whole + "+\tb.mp3\tb.fl");
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        EXPECT_FALSE(record->damaged());
+        EXPECT_EQ(record->entries().size(), 1u);
+        ASSERT_TRUE(record->record("c.mp3", Song)); // stands on a line of its own
+    }
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        EXPECT_FALSE(record->damaged());
+        EXPECT_EQ(record->entries().size(), 2u);
+        EXPECT_TRUE(record->entry("c.mp3"));
+    }
+    testsupport::WriteBytes(file, testsupport::ReadBytes(file) + "+\td.mp3\tnot a size\n");
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        EXPECT_TRUE(record->damaged());
+        EXPECT_EQ(record->entries().size(), 2u);
+    }
+    testsupport::WriteBytes(file, "[SET]\nM_LEFT=1\n");
+    std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+    EXPECT_TRUE(record->damaged());
+    EXPECT_TRUE(record->entries().empty());
+}
+
+// One run at a time holds a destination.
+TEST(SyncRecord, ASecondRunIsRefusedWhileTheFirstHoldsIt)
+{
+    Folder destination;
+    std::optional<SyncRecord> first = SyncRecord::open(destination.path());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(SyncRecord::open(destination.path()));
+    first.reset();
+    EXPECT_TRUE(SyncRecord::open(destination.path()));
+}
+
+// What was recorded before SIGKILL is there afterwards: each line is on the
+// disk before record() returns.
+TEST(SyncRecord, RecordedLinesSurviveSigkill)
+{
+    Folder destination;
+    const fs::path file = destination / SyncRecord::FileName;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        for (int i = 0; record && i < 3; ++i)
+            record->record("song" + std::to_string(i) + ".mp3", Song);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+    ASSERT_TRUE(record) << "the lock went with the killed process";
+    EXPECT_EQ(record->entries().size(), 3u);
+}
