@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int Ac3Row = 2;
 constexpr int Mp2Row = 12;
-constexpr int WavRow = 18;
 constexpr int WmaRow = 33;
 constexpr int LouderRow = 3; // a volume row other than "keep"
 
@@ -136,6 +136,7 @@ struct Output
     const char *extension;
     bool keepsPictureDetails;   // type and description; MP4 keeps the bytes alone
     bool holdsTwoArtists = true; // WMA's author is one text
+    bool holdsTotals = true;     // WMA has no track or disc total
 };
 
 // The common fields with each total folded into its number ("3" and "12"
@@ -171,7 +172,7 @@ TEST(TagCarry, PicturesAndFieldsComeThroughEveryFormat)
     Folder dir;
     const Output outputs[] = {
         {Mp3Row, ".mp3", true},     {AacRow, ".m4a", false},  {AlacRow, ".m4a", false}, {FlacRow, ".flac", true},
-        {VorbisRow, ".ogg", true}, {OpusRow, ".opus", true}, {WmaRow, ".wma", true, false},
+        {VorbisRow, ".ogg", true}, {OpusRow, ".opus", true}, {WmaRow, ".wma", true, false, false},
     };
     for (const char *sourceExtension : {".flac", ".mp3", ".m4a", ".ogg", ".opus", ".wma", ".wv"}) {
         const fs::path source = dir / (std::string("source") + sourceExtension);
@@ -209,7 +210,12 @@ TEST(TagCarry, PicturesAndFieldsComeThroughEveryFormat)
 
             const TagLib::PropertyMap carried = FieldsOf(output);
             for (const auto &[name, values] : CommonFieldsFolded(carried)) {
-                if (name != "ARTIST" || out.holdsTwoArtists) {
+                const bool number = name == "TRACKNUMBER" || name == "DISCNUMBER";
+                if (number && !out.holdsTotals) {
+                    EXPECT_EQ(values.toString(), fields.at(name).toString().split("/").front()) << name;
+                } else if (name == "ARTIST" && !out.holdsTwoArtists) {
+                    EXPECT_EQ(values.toString(), fields.at(name).toString("; ")) << name;
+                } else {
                     EXPECT_EQ(values, fields.at(name)) << name << ": " << values.toString(" | ").to8Bit(true);
                 }
             }
@@ -263,7 +269,7 @@ TEST(TagCarry, NothingToCarryOrDamagedTagsNeverFailAConversion)
     for (int i = 0; i < 4; ++i)
         number(0);
     number(0xFFFFFFFF);
-    body.append("\xFF\xD8\xFF", 3);
+    body.append("\xFF\xD8\xFF\xE0" + QByteArray(60, 'j')); // what follows is all the "picture" there is
     const bool streamInfoWasLast = (quint8(lying[4]) & 0x80) != 0;
     lying[4] = char(quint8(lying[4]) & 0x7F);
     QByteArray block;
@@ -294,7 +300,7 @@ TEST(TagCarry, NothingToCarryOrDamagedTagsNeverFailAConversion)
         int row;
         std::size_t pictures;
     } cases[] = {
-        {pictured, Mp2Row, 0}, {pictured, 6 /* AC3 */, 0}, {plain, Mp3Row, 0},     {dir / "lying.flac", Mp3Row, 0},
+        {pictured, Mp2Row, 0}, {pictured, Ac3Row, 0}, {plain, Mp3Row, 0},     {dir / "lying.flac", Mp3Row, 0},
         {dir / "truncated.mp3", FlacRow, 0}, {empty, Mp3Row, 0}, {many, Mp3Row, 50},
     };
     for (const auto &c : cases) {
@@ -322,7 +328,7 @@ TEST(TagCarry, LoudnessFieldsGoWithAVolumeChange)
     fields.replace("REPLAYGAIN_TRACK_GAIN", TagLib::StringList("-6.00 dB"));
     fields.replace("R128_TRACK_GAIN", TagLib::StringList("-1536"));
     SetFields(source, fields);
-    for (const int row : {Mp3Row, VorbisRow, OpusRow, WmaRow, WavRow}) {
+    for (const int row : {Mp3Row, VorbisRow, OpusRow, WmaRow}) {
         for (const int volume : {0, LouderRow}) {
             for (const bool box : {false, true}) {
                 SCOPED_TRACE("row " + std::to_string(row) + ", volume " + std::to_string(volume) + (box ? ", box" : ""));
@@ -345,13 +351,31 @@ TEST(TagCarry, LoudnessFieldsGoWithAVolumeChange)
                 }
                 if (volume != 0) {
                     EXPECT_TRUE(loudness.isEmpty()) << loudness.join(' ').toStdString();
-                } else if (row != WavRow) {
+                } else {
                     EXPECT_EQ(loudness.size(), 2) << "the converter copies them and nothing takes them away";
                 }
+                EXPECT_EQ(carried["TITLE"], fields["TITLE"]) << "the other fields stay";
                 fs::remove(output);
             }
         }
     }
+}
+
+// A FLAC picture block holds at most 16 MiB: a larger scan from an MP3 is
+// left out of a FLAC output, which stays whole, and goes into an MP3 one.
+TEST(TagCarry, PictureTooLargeForFlacIsLeftOut)
+{
+    Folder dir;
+    const fs::path source = dir / "source.mp3";
+    testsupport::MakeTone(source, 0.5);
+    QByteArray scan = "\xFF\xD8\xFF\xE0" + QByteArray(17 * 1024 * 1024, 's') + "\xFF\xD9";
+    ASSERT_TRUE(EmbedPictures(source, {{3, "image/jpeg", "scan", scan}, CoverPictures()[1]}));
+    OptionSet options;
+    options.C4_C6 = true;
+    options.C3_01.setItemIndex(FlacRow);
+    ASSERT_EQ(Convert(options, source, dir / "a.flac").outcome, ConversionOutcome::Converted);
+    EXPECT_EQ(EmbeddedPictures(dir / "a.flac"), std::vector<EmbeddedPicture>{CoverPictures()[1]});
+    EXPECT_EQ(AttachedPicturesSeenByTheConverter(dir / "a.flac"), 1) << "the converter reads the file whole";
 }
 
 // A run on a name decided by a plan (--output) takes the same step.

@@ -57,6 +57,8 @@ ConversionJob::ConversionJob(const OptionSet &options, fs::path source, fs::path
 
 ConversionJob::~ConversionJob()
 {
+    if (m_tagWorker)
+        m_tagWorker->wait(); // the tag step ends before its file goes
     m_process.reset(); // a converter still running ends before its files go
     if (!m_concluded)
         removeTemporaries();
@@ -193,21 +195,29 @@ void ConversionJob::carryTags()
     }
     m_carryingTags = true;
     auto written = std::make_shared<bool>(false);
-    QThread *worker = QThread::create([source = m_source, partial = m_partial, carry, written] {
-        *written = CarryTags(source, partial, carry);
+    m_tagWorker = QThread::create([source = m_source, partial = m_partial, carry, written] {
+        try {
+            *written = CarryTags(source, partial, carry);
+        } catch (...) { // out of memory: this output fails, the program goes on
+            *written = false;
+        }
     });
-    connect(worker, &QThread::finished, this, [this, written] { tagsCarried(*written); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    connect(m_tagWorker, &QThread::finished, this, [this, written] { tagsCarried(*written); });
+    connect(m_tagWorker, &QThread::finished, m_tagWorker, &QObject::deleteLater);
+    m_tagWorker->start();
 }
 
+// TagLib does not tell every failed write (a disk that filled while the
+// file grew): the output is checked whole again before it takes its name.
 void ConversionJob::tagsCarried(bool written)
 {
     m_carryingTags = false;
+    m_tagWorker = nullptr;
+    const FailureReason damaged = written ? unfinishedReason() : FailureReason{};
     if (m_stopAfterTags)
         conclude(ConversionOutcome::Stopped, ReasonOf(FailureKind::Stopped));
-    else if (!written)
-        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::TagsNotWritten));
+    else if (!written || damaged.kind != FailureKind::None)
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::TagsNotWritten, damaged.text));
     else
         placeAndConclude();
 }

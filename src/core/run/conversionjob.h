@@ -16,6 +16,7 @@
 #include <vector>
 
 class QTemporaryDir;
+class QThread;
 
 namespace sorvane {
 
@@ -117,7 +118,8 @@ private:
     std::vector<std::filesystem::path> m_links;
     bool m_started = false;
     bool m_stoppedEarly = false; // asked to stop after start(), before its converter started
-    bool m_carryingTags = false; // the tag step runs on its own thread
+    QThread *m_tagWorker = nullptr; // while the tag step runs on it
+    bool m_carryingTags = false;
     bool m_stopAfterTags = false;
     bool m_concluded = false;
 };

@@ -20,6 +20,7 @@
 #include <taglib/wavpackfile.h>
 
 #include <algorithm>
+#include <mutex>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -76,14 +77,43 @@ String MimeTypeOf(const ByteVector &data)
 
 // Reading the source's pictures, one way for each family of tags.
 
-// No image is this short: fewer bytes are what is left of a damaged tag
-// (a picture claiming more bytes than its block holds).
-constexpr unsigned SmallestPicture = 16;
+// What is carried at most: a picture larger than a scan at print size, or
+// more pictures than any library keeps, come from damaged or hostile tags.
+constexpr unsigned LargestPicture = 16 * 1024 * 1024;
+constexpr unsigned AllPicturesAtMost = 64 * 1024 * 1024;
+constexpr std::size_t MostPictures = 64;
+
+// Whether the bytes can be a whole image: a JPEG, PNG or GIF must end as its
+// format ends (a damaged tag gives a picture cut short); other kinds pass.
+bool LooksWhole(const ByteVector &data)
+{
+    if (data.size() < 16)
+        return false;
+    if (data.startsWith(ByteVector("\xFF\xD8\xFF", 3))) // its end marker, maybe with padding after
+        return data.mid(data.size() - std::min(data.size(), 64u)).find(ByteVector("\xFF\xD9", 2)) >= 0;
+    if (data.startsWith(ByteVector("\x89PNG", 4)))
+        return data.endsWith(ByteVector("IEND\xAE\x42\x60\x82", 8));
+    if (data.startsWith("GIF8"))
+        return data.endsWith(ByteVector("\x3B", 1));
+    return true;
+}
+
+// Picture types are 0 to 20; any other number counts as "other".
+int KnownType(unsigned type)
+{
+    return type <= 20 ? int(type) : 0;
+}
 
 void Take(Pictures &pictures, Picture picture)
 {
-    if (picture.data.size() >= SmallestPicture)
+    unsigned total = 0;
+    for (const Picture &taken : pictures)
+        total += taken.data.size();
+    if (pictures.size() < MostPictures && picture.data.size() <= LargestPicture
+        && total + picture.data.size() <= AllPicturesAtMost && LooksWhole(picture.data)) {
+        picture.type = KnownType(unsigned(picture.type));
         pictures.push_back(std::move(picture));
+    }
 }
 
 Pictures FromFlacPictures(const TagLib::List<TagLib::FLAC::Picture *> &list)
@@ -193,6 +223,15 @@ void AddToId3v2(TagLib::ID3v2::Tag *tag, const Pictures &pictures)
     }
 }
 
+// A FLAC metadata block's length has 24 bits (TagLib 1.13 writes a longer
+// one wrong, which would leave the output unreadable).
+bool FitsFlacBlock(const Picture &picture)
+{
+    const std::size_t block = 32 + picture.mimeType.data(String::UTF8).size()
+        + picture.description.data(String::UTF8).size() + picture.data.size();
+    return block <= 0xFFFFFF;
+}
+
 TagLib::FLAC::Picture *NewFlacPicture(const Picture &picture)
 {
     auto *block = new TagLib::FLAC::Picture;
@@ -241,7 +280,12 @@ bool AddPictures(TagLib::File *file, const Pictures &pictures)
     else if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(file))
         AddToId3v2(aiff->tag(), pictures);
     else if (auto *flac = dynamic_cast<FLAC::File *>(file))
-        std::for_each(pictures.begin(), pictures.end(), [flac](const Picture &p) { flac->addPicture(NewFlacPicture(p)); });
+        std::for_each(pictures.begin(), pictures.end(), [flac](const Picture &p) {
+            if (FitsFlacBlock(p))
+                flac->addPicture(NewFlacPicture(p));
+        });
+    else if (auto *oggFlac = dynamic_cast<Ogg::FLAC::File *>(file); oggFlac && oggFlac->tag())
+        std::for_each(pictures.begin(), pictures.end(), [oggFlac](const Picture &p) { oggFlac->tag()->addPicture(NewFlacPicture(p)); });
     else if (auto *vorbis = dynamic_cast<Ogg::Vorbis::File *>(file))
         std::for_each(pictures.begin(), pictures.end(), [vorbis](const Picture &p) { vorbis->tag()->addPicture(NewFlacPicture(p)); });
     else if (auto *opus = dynamic_cast<Ogg::Opus::File *>(file))
@@ -263,18 +307,28 @@ bool IsLoudnessField(const String &name)
     return upper.find("REPLAYGAIN_") >= 0 || upper.find("R128_") >= 0;
 }
 
-// The source's common fields over the output's; a field of the output that
-// the source lacks and that holds exactly a common field's values is the
-// converter's copy of it under another name ("DESCRIPTION" for a comment,
-// "LYRICS-XXX" for lyrics), and goes.
+// The names the converter gives a common field in some formats: a comment
+// becomes "DESCRIPTION", lyrics "LYRICS-XXX" (with the language).
+bool IsConvertersNameFor(const String &name, const String &field)
+{
+    if (field == "COMMENT")
+        return name == "DESCRIPTION";
+    if (field == "LYRICS")
+        return name.startsWith("LYRICS-") || name == "UNSYNCEDLYRICS";
+    return false;
+}
+
+// The source's common fields over the output's; the converter's copy of one
+// under another name, holding exactly its values, goes when the source has
+// no field of that name itself.
 void TakeCommonFields(const TagLib::PropertyMap &source, TagLib::PropertyMap &output)
 {
     TagLib::StringList copies;
     for (const auto &[name, values] : output) {
-        if (source.contains(name) || CommonFields().contains(name))
+        if (source.contains(name))
             continue;
         const bool copy = std::any_of(CommonFields().begin(), CommonFields().end(), [&](const String &field) {
-            return source.contains(field) && source[field] == values;
+            return IsConvertersNameFor(name, field) && source.contains(field) && source[field] == values;
         });
         if (copy)
             copies.append(name);
@@ -287,28 +341,34 @@ void TakeCommonFields(const TagLib::PropertyMap &source, TagLib::PropertyMap &ou
     }
 }
 
-// Formats that keep a number and its total in one field ("3/12") take the
-// totals so.
-void FoldTotals(TagLib::PropertyMap &fields, const TagLib::PropertyMap &refused)
+// MP4 keeps a number and its total in one field ("3/12"): the totals go there.
+void FoldTotals(TagLib::PropertyMap &fields)
 {
     for (const auto &[number, total] : {std::pair<const char *, const char *>{"TRACKNUMBER", "TRACKTOTAL"},
                                         std::pair<const char *, const char *>{"DISCNUMBER", "DISCTOTAL"}}) {
-        if (!refused.contains(total) || !fields.contains(number) || fields[number].isEmpty() || fields[total].isEmpty())
-            continue;
-        fields.replace(number, TagLib::StringList(fields[number].front() + "/" + fields[total].front()));
+        if (fields.contains(number) && fields.contains(total) && !fields[number].isEmpty() && !fields[total].isEmpty()
+            && fields[number].front().find("/") < 0)
+            fields.replace(number, TagLib::StringList(fields[number].front() + "/" + fields[total].front()));
         fields.erase(total);
     }
 }
 
-bool ChangeFields(TagLib::File *file, const TagLib::PropertyMap &wanted)
+// WMA keeps one artist text: several artists go into it as one.
+void JoinArtists(TagLib::PropertyMap &fields)
+{
+    if (fields.contains("ARTIST") && fields["ARTIST"].size() > 1)
+        fields.replace("ARTIST", TagLib::StringList(fields["ARTIST"].toString("; ")));
+}
+
+bool ChangeFields(TagLib::File *file, TagLib::PropertyMap wanted)
 {
     if (wanted == file->properties())
         return false;
-    TagLib::PropertyMap fields = wanted;
-    const TagLib::PropertyMap refused = file->setProperties(fields);
-    FoldTotals(fields, refused);
-    if (fields != wanted)
-        file->setProperties(fields);
+    if (dynamic_cast<TagLib::MP4::File *>(file))
+        FoldTotals(wanted);
+    if (dynamic_cast<TagLib::ASF::File *>(file))
+        JoinArtists(wanted);
+    file->setProperties(wanted);
     return true;
 }
 
@@ -371,6 +431,10 @@ bool CarryTags(const std::filesystem::path &source, const std::filesystem::path 
 {
     if (!carry.any() || !HoldsTags(output))
         return true;
+    // TagLib fills some of its tables the first time they are used, unguarded:
+    // one step at a time in the whole program.
+    static std::mutex taglib;
+    const std::lock_guard<std::mutex> alone(taglib);
     Pictures pictures;
     TagLib::PropertyMap sourceFields;
     if (carry.picturesAndFields) {
