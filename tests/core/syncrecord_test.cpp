@@ -1,4 +1,6 @@
 #include "batchsupport.h"
+#include "formatrows.h"
+#include "options/optionset.h"
 #include "prooffixtures.h"
 #include "run/syncrecord.h"
 #include "testsupport.h"
@@ -117,4 +119,53 @@ TEST(SyncRecord, RecordedLinesSurviveSigkill)
     std::optional<SyncRecord> record = SyncRecord::open(destination.path());
     ASSERT_TRUE(record) << "the lock went with the killed process";
     EXPECT_EQ(record->entries().size(), 3u);
+}
+
+// What changes the output changes the digest; what leaves it bit for bit
+// the same (threads, where it goes) does not.
+TEST(SyncRecord, OptionsDigestFollowsWhatMakesTheOutput)
+{
+    OptionSet base;
+    base.C3_01.setItemIndex(Mp3Row);
+    const QByteArray digest = OutputOptionsDigest(base);
+    const struct
+    {
+        const char *change;
+        void (*apply)(OptionSet &);
+        bool changesOutput;
+    } cases[] = {
+        {"format", [](OptionSet &o) { o.C3_01.setItemIndex(FlacRow); }, true},
+        {"bit rate", [](OptionSet &o) { o.C3_02.setItemIndex(3); }, true},
+        {"sample rate", [](OptionSet &o) { o.C3_03.setItemIndex(3); }, true},
+        {"channels", [](OptionSet &o) { o.C3_04.setItemIndex(1); }, true},
+        {"volume", [](OptionSet &o) { o.C3_05.setItemIndex(3); }, true},
+        {"range", [](OptionSet &o) { o.C4_C5 = true; o.C4_01[5] = 30; }, true},
+        {"pictures and tags", [](OptionSet &o) { o.C4_C6 = true; }, true},
+        {"threads", [](OptionSet &o) { o.C4_C1 = true; }, false},
+        {"destination", [](OptionSet &o) { o.C1_02.setItemIndex(3); o.C1_03 = "/elsewhere"; }, false},
+    };
+    for (const auto &c : cases) {
+        OptionSet changed;
+        CopyChoices(base, changed);
+        c.apply(changed);
+        EXPECT_EQ(OutputOptionsDigest(changed) != digest, c.changesOutput) << c.change;
+    }
+}
+
+// A source's entry: its path below the root, its size and its time.
+TEST(SyncRecord, EntryOfASource)
+{
+    Folder root;
+    fs::create_directories(root / "A" / "1");
+    testsupport::WriteBytes(root / "A" / "1" / "x.flac", "twelve bytes");
+    const std::optional<SyncEntry> entry = SyncEntryOf(root / "A" / "1" / "x.flac", root.path(), "digest");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->source, "A/1/x.flac");
+    EXPECT_EQ(entry->size, 12u);
+    EXPECT_EQ(entry->optionsDigest, "digest");
+    const auto time = fs::last_write_time(root / "A" / "1" / "x.flac");
+    fs::last_write_time(root / "A" / "1" / "x.flac", time + std::chrono::nanoseconds(1));
+    EXPECT_NE(SyncEntryOf(root / "A" / "1" / "x.flac", root.path(), "digest")->modified, entry->modified)
+        << "a touch of one nanosecond is a change";
+    EXPECT_FALSE(SyncEntryOf(root / "gone.flac", root.path(), "digest"));
 }

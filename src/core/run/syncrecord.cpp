@@ -1,10 +1,15 @@
 #include "run/syncrecord.h"
 
+#include "converter/commandline.h"
+#include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "settings/atomicfile.h"
+#include "tags/tagcarry.h"
 
+#include <QCryptographicHash>
 #include <QList>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -40,6 +45,35 @@ QByteArray ForgetLine(const std::string &output)
 }
 
 } // namespace
+
+QByteArray OutputOptionsDigest(const OptionSet &options)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const QList<QByteArray> arguments = BuildCommandLine(options, "source", "output").argumentBytes();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "-threads") {
+            ++i;
+            continue;
+        }
+        digest.addData(arguments[i]);
+        digest.addData(QByteArrayView("\0", 1));
+    }
+    digest.addData(TagCarryOf(options).picturesAndFields ? QByteArrayView("tags") : QByteArrayView("no tags"));
+    return digest.result();
+}
+
+std::optional<SyncEntry> SyncEntryOf(const fs::path &source, const fs::path &sourceRoot, const QByteArray &digest)
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(source, error);
+    if (error)
+        return std::nullopt;
+    const fs::file_time_type modified = fs::last_write_time(source, error);
+    if (error)
+        return std::nullopt;
+    return SyncEntry{source.lexically_relative(sourceRoot).native(), size,
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(), digest};
+}
 
 std::optional<SyncRecord> SyncRecord::open(const fs::path &destination)
 {

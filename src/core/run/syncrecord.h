@@ -18,11 +18,23 @@ struct SyncEntry
 {
     std::string source;          // the path's bytes
     std::uintmax_t size = 0;
-    std::int64_t modified = 0;   // nanoseconds since the epoch
+    std::int64_t modified = 0;   // nanoseconds on the file clock
     QByteArray optionsDigest;
 
     bool operator==(const SyncEntry &) const = default;
 };
+
+class OptionSet;
+
+// What of the options makes an output what it is, as a digest: the
+// converter's arguments but the paths and the thread count (the output is
+// the same, bit for bit), and the tag step's part.
+QByteArray OutputOptionsDigest(const OptionSet &options);
+
+// The entry a conversion of `source` (below `sourceRoot`) with options of
+// `digest` makes now; nothing when the source cannot be read.
+std::optional<SyncEntry> SyncEntryOf(const std::filesystem::path &source, const std::filesystem::path &sourceRoot,
+                                     const QByteArray &digest);
 
 // What the folder-sync mode wrote into one destination folder, kept in a file
 // of its own there (SyncRecord::FileName). It names the outputs the mode may
