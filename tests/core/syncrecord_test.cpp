@@ -169,3 +169,37 @@ TEST(SyncRecord, EntryOfASource)
         << "a touch of one nanosecond is a change";
     EXPECT_FALSE(SyncEntryOf(root / "gone.flac", root.path(), "digest"));
 }
+
+// New, up to date, changed in each way, gone since, and foreign; orphans are
+// the recorded outputs no source gives any more.
+TEST(SyncRecord, VerdictsAndOrphans)
+{
+    Folder destination;
+    std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+    ASSERT_TRUE(record->record("a.mp3", Song));
+    ASSERT_TRUE(record->record("b.mp3", Song));
+    const auto with = [](auto change) {
+        SyncEntry entry = Song;
+        change(entry);
+        return entry;
+    };
+    const struct
+    {
+        const char *output;
+        SyncEntry now;
+        bool exists;
+        SyncVerdict verdict;
+    } cases[] = {
+        {"new.mp3", Song, false, SyncVerdict::New},
+        {"a.mp3", Song, true, SyncVerdict::UpToDate},
+        {"a.mp3", with([](SyncEntry &e) { e.size += 1; }), true, SyncVerdict::Changed},
+        {"a.mp3", with([](SyncEntry &e) { e.modified += 1; }), true, SyncVerdict::Changed},
+        {"a.mp3", with([](SyncEntry &e) { e.optionsDigest = "other"; }), true, SyncVerdict::Changed},
+        {"a.mp3", with([](SyncEntry &e) { e.source = "A/1/x.wav"; }), true, SyncVerdict::Changed},
+        {"a.mp3", Song, false, SyncVerdict::Changed},
+        {"foreign.mp3", Song, true, SyncVerdict::Foreign},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SyncVerdictOf(*record, c.output, c.now, c.exists), c.verdict) << c.output;
+    EXPECT_EQ(SyncOrphans(*record, {"a.mp3", "new.mp3"}), std::vector<std::string>{"b.mp3"});
+}

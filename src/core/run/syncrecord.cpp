@@ -179,4 +179,22 @@ bool SyncRecord::compact()
     return true;
 }
 
+SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, const SyncEntry &now, bool outputExists)
+{
+    const SyncEntry *recorded = record.entry(output);
+    if (!recorded)
+        return outputExists ? SyncVerdict::Foreign : SyncVerdict::New;
+    return outputExists && *recorded == now ? SyncVerdict::UpToDate : SyncVerdict::Changed;
+}
+
+std::vector<std::string> SyncOrphans(const SyncRecord &record, const std::set<std::string> &given)
+{
+    std::vector<std::string> orphans;
+    for (const auto &[output, entry] : record.entries()) {
+        if (!given.contains(output))
+            orphans.push_back(output);
+    }
+    return orphans;
+}
+
 } // namespace sorvane

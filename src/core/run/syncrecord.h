@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -81,5 +83,18 @@ private:
     bool m_damaged = false;
     bool m_tornTail = false;
 };
+
+// What the folder-sync mode does with one output name.
+enum class SyncVerdict {
+    New,      // nothing there, nothing recorded: convert
+    UpToDate, // recorded from this very source as it is now, with these options: leave it
+    Changed,  // recorded, but from another state of things (or gone since): convert, replacing it
+    Foreign,  // a file there that the mode did not write: never touched, the source takes a new name
+};
+SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, const SyncEntry &now, bool outputExists);
+
+// The recorded outputs that no source of this run gives (`given`, relative
+// to the destination): the outputs of sources gone from the list.
+std::vector<std::string> SyncOrphans(const SyncRecord &record, const std::set<std::string> &given);
 
 } // namespace sorvane
