@@ -14,10 +14,16 @@ namespace sorvane {
 
 namespace {
 
+// The licence file's paragraphs, each on one line: the box wraps them itself.
 QString Licence()
 {
     QFile file(QStringLiteral(":/copyright"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList paragraphs = QString::fromUtf8(file.readAll()).trimmed().split(QStringLiteral("\n\n"));
+    for (QString &paragraph : paragraphs)
+        paragraph.replace(u'\n', u' ');
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString InformationText(const AppFiles &files, const QString &converter, const QString &converterVersion)

@@ -258,6 +258,8 @@ TEST(ConversionJob, SourcesWithoutReadableAudioAreToldApart)
     Folder dir;
     testsupport::WriteBytes(dir / "text.mp3", "a note, not a song\n");
     testsupport::WriteBytes(dir / "empty.ogg", "");
+    testsupport::WriteBytes(dir / "text.flac", "a note, not a song\n");
+    testsupport::WriteBytes(dir / "empty.flac", "");
     const prooffixtures::ChildResult video = prooffixtures::RunChild(
         PathFromQt(FindConverter()), {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=32x32",
                                       "-c:v", "mpeg4", (dir / "picture.mp4").native()});
@@ -270,6 +272,8 @@ TEST(ConversionJob, SourcesWithoutReadableAudioAreToldApart)
     } cases[] = {
         {"text.mp3", FailureKind::SourceUnreadable, "Failed to read frame size"},
         {"empty.ogg", FailureKind::SourceUnreadable, "empty.ogg: End of file"},
+        {"text.flac", FailureKind::SourceUnreadable, "Cannot determine format of input stream"},
+        {"empty.flac", FailureKind::SourceUnreadable, "Output file #0 does not contain any stream"},
         {"picture.mp4", FailureKind::SourceWithoutAudio, "Output file #0 does not contain any stream"},
     };
     OptionSet options;

@@ -18,6 +18,9 @@
 
 #include <taglib/apetag.h>
 #include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/tpropertymap.h>
 
@@ -219,7 +222,21 @@ TEST(TagCarry, PicturesAndFieldsComeThroughEveryFormat)
                     EXPECT_EQ(values, fields.at(name)) << name << ": " << values.toString(" | ").to8Bit(true);
                 }
             }
-            EXPECT_FALSE(carried.contains("DESCRIPTION")) << "the converter's copy of the comment";
+            // The converter's own copies under other names are gone.
+            for (const auto &[name, values] : carried)
+                EXPECT_FALSE(name == "DESCRIPTION" || name == "USLT" || name.startsWith("LYRICS-")) << name.to8Bit(true);
+            for (const TagLib::String &name : carried.unsupportedData()) {
+                const TagLib::String upper = name.upper();
+                EXPECT_FALSE(upper == "TITLE" || upper == "DATE" || upper == "AUTHOR" || upper.startsWith("LYRICS-"))
+                    << name.to8Bit(true);
+            }
+            if (out.row == Mp3Row) { // the comment as players read it
+                TagLib::MPEG::File mp3(output.c_str(), false);
+                EXPECT_FALSE(mp3.ID3v2Tag()->frameList("COMM").isEmpty());
+                for (const TagLib::ID3v2::Frame *frame : mp3.ID3v2Tag()->frameList("TXXX"))
+                    EXPECT_NE(static_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(frame)->description().upper(),
+                              "COMMENT");
+            }
             fs::remove(output);
         }
         fs::remove(source);

@@ -108,6 +108,7 @@ bool IsClosingLine(const QString &line)
         QStringLiteral("Conversion failed!"),
         QStringLiteral("Error initializing output stream"),
         QStringLiteral("Could not write header for output file"),
+        QStringLiteral("Error marking filters as finished"),
     };
     return std::any_of(closings.begin(), closings.end(), [&](const QString &c) { return line.startsWith(c); });
 }
@@ -189,6 +190,7 @@ constexpr CauseWords Causes[] = {
     {"Automatic encoder selection failed", FailureKind::EncoderMissing},
     {"does not contain any stream", FailureKind::SourceWithoutAudio},
     {"matches no streams", FailureKind::SourceWithoutAudio},
+    {"Cannot determine format of input stream", FailureKind::SourceUnreadable},
     {"maybe incorrect parameters such as bit_rate, rate", FailureKind::SettingsNotSupported},
 };
 

@@ -272,7 +272,11 @@ FailureReason ConversionJob::converterReasonOr(const FailureReason &fallback) co
 {
     const QStringList lines = m_process->errors().lines();
     const QString words = ConverterReason(lines, m_namedFiles);
-    return words.isEmpty() ? fallback : ReasonOf(ConverterFailureKind(lines, m_namedFiles), words);
+    FailureKind kind = ConverterFailureKind(lines, m_namedFiles);
+    std::error_code error;
+    if (kind == FailureKind::SourceWithoutAudio && fs::file_size(m_source, error) == 0 && !error)
+        kind = FailureKind::SourceUnreadable; // an empty file holds no streams at all
+    return words.isEmpty() ? fallback : ReasonOf(kind, words);
 }
 
 void ConversionJob::conclude(ConversionOutcome outcome, const FailureReason &reason)

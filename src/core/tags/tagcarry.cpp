@@ -14,6 +14,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -314,7 +315,7 @@ bool IsConvertersNameFor(const String &name, const String &field)
     if (field == "COMMENT")
         return name == "DESCRIPTION";
     if (field == "LYRICS")
-        return name.startsWith("LYRICS-") || name == "UNSYNCEDLYRICS";
+        return name.startsWith("LYRICS-") || name == "UNSYNCEDLYRICS" || name == "USLT";
     return false;
 }
 
@@ -339,6 +340,41 @@ void TakeCommonFields(const TagLib::PropertyMap &source, TagLib::PropertyMap &ou
         if (source.contains(field))
             output.replace(field, source[field]);
     }
+}
+
+// The converter's copies of common fields that TagLib has no common name
+// for: an MP3 comment as a "TXXX:COMMENT" frame, which players do not show as
+// the comment; WMA attributes beside the standard ones ("title", "Author",
+// "date", "lyrics-XXX"). They go; the fields are written the standard way.
+// Whether any went.
+bool DropConvertersOwnCopies(TagLib::File *file, const TagLib::PropertyMap &source)
+{
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file); mpeg && mpeg->hasID3v2Tag() && source.contains("COMMENT")) {
+        TagLib::ID3v2::Tag *tag = mpeg->ID3v2Tag();
+        std::vector<TagLib::ID3v2::Frame *> copies;
+        for (TagLib::ID3v2::Frame *frame : tag->frameList("TXXX")) {
+            const auto *text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+            if (text && text->description().upper() == "COMMENT")
+                copies.push_back(frame);
+        }
+        for (TagLib::ID3v2::Frame *frame : copies)
+            tag->removeFrame(frame);
+        return !copies.empty();
+    }
+    if (dynamic_cast<TagLib::ASF::File *>(file)) {
+        TagLib::StringList copies;
+        const TagLib::PropertyMap fields = file->properties();
+        for (const String &name : fields.unsupportedData()) {
+            const String upper = name.upper();
+            const bool copy = upper == "TITLE" || upper == "AUTHOR" || upper == "DESCRIPTION" || upper == "DATE"
+                || upper == "LYRICS" || upper.startsWith("LYRICS-");
+            if (copy)
+                copies.append(name);
+        }
+        file->removeUnsupportedProperties(copies);
+        return !copies.isEmpty();
+    }
+    return false;
 }
 
 // MP4 keeps a number and its total in one field ("3/12"): the totals go there.
@@ -448,11 +484,12 @@ bool CarryTags(const std::filesystem::path &source, const std::filesystem::path 
     if (out.isNull() || out.file()->readOnly())
         return true;
     TagLib::File *file = out.file();
+    bool changed = carry.picturesAndFields && !sourceFields.isEmpty() && DropConvertersOwnCopies(file, sourceFields);
     const TagLib::PropertyMap before = file->properties();
     TagLib::PropertyMap wanted = before;
     if (carry.picturesAndFields)
         TakeCommonFields(sourceFields, wanted);
-    bool changed = carry.dropLoudness && DropLoudnessFields(file, wanted);
+    changed = (carry.dropLoudness && DropLoudnessFields(file, wanted)) || changed;
     changed = ChangeFields(file, wanted) || changed;
     if (!pictures.empty())
         changed = AddPictures(file, pictures) || changed;
