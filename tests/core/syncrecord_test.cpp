@@ -26,10 +26,12 @@ const SyncEntry Song{"A/1/x.flac", 12345, 1700000000123456789, QByteArray::fromH
 // included; a forgotten output is gone; compacting keeps what holds.
 TEST(SyncRecord, RecordsComeBackAtTheNextOpen)
 {
-    Folder destination;
+    Folder parent;
+    const fs::path destination = parent / "\x83\x65\x83\x58\x83\x67"; // a folder name that is not UTF-8
+    fs::create_directory(destination);
     const std::string hostile = "B/tab\there/new\nline/%41 \xff\xfe.mp3";
     {
-        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        std::optional<SyncRecord> record = SyncRecord::open(destination);
         ASSERT_TRUE(record);
         EXPECT_TRUE(record->entries().empty());
         EXPECT_FALSE(record->damaged());
@@ -40,14 +42,15 @@ TEST(SyncRecord, RecordsComeBackAtTheNextOpen)
     }
     const auto expected = std::map<std::string, SyncEntry>{{"A/1/x.mp3", Song}, {hostile, {hostile + ".flac", 1, -5, {}}}};
     {
-        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        std::optional<SyncRecord> record = SyncRecord::open(destination);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->entries(), expected);
         EXPECT_FALSE(record->damaged());
         ASSERT_TRUE(record->compact());
     }
-    std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+    std::optional<SyncRecord> record = SyncRecord::open(destination);
     EXPECT_EQ(record->entries(), expected);
+    EXPECT_EQ(batchsupport::Entries(destination), (std::set<std::string>{SyncRecord::FileName, SyncRecord::LockName}));
     EXPECT_EQ(testsupport::ReadBytes(destination / SyncRecord::FileName).count('\n'), 3) << "the header and two outputs";
 }
 

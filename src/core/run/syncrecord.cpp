@@ -3,7 +3,6 @@
 #include "converter/commandline.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
-#include "settings/atomicfile.h"
 #include "tags/tagcarry.h"
 
 #include <QCryptographicHash>
@@ -167,13 +166,29 @@ bool SyncRecord::forget(const std::string &output)
     return true;
 }
 
+// Written beside the record and renamed over it once it is on the disk whole,
+// by the paths' bytes (a destination's name need not be UTF-8).
 bool SyncRecord::compact()
 {
     QByteArray bytes = Header;
     for (const auto &[output, entry] : m_entries)
         bytes += EntryLine(output, entry);
-    if (!ReplaceFileAtomically(QtPath(m_file), bytes))
+    fs::path fresh = m_file;
+    fresh += ".new";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out.write(bytes.constData(), bytes.size());
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    FlushToDisk(fresh, error);
+    if (!error)
+        fs::rename(fresh, m_file, error);
+    if (error) {
+        fs::remove(fresh, error);
         return false;
+    }
     m_damaged = false;
     m_tornTail = false;
     return true;
