@@ -38,6 +38,15 @@ void ClearHighlight(QAbstractItemView *view)
     QTest::mouseMove(view->viewport(), QPoint(5, view->viewport()->height() - 2));
 }
 
+// Shows the box at `size` and drops its list; the list's view.
+QAbstractItemView *Dropped(OptionListBox &box, QSize size = {132, 19})
+{
+    box.resize(size);
+    box.show();
+    box.showPopup();
+    return box.view();
+}
+
 } // namespace
 
 TEST(OptionListBox, FollowsItsListAndPassesOnTheUsersChoice)
@@ -89,10 +98,7 @@ TEST(OptionListBox, DroppedListShowsCellsPerColumn)
 {
     OptionSet options;
     OptionListBox box(options.C3_01);
-    box.resize(132, 19);
-    box.show();
-    box.showPopup();
-    QAbstractItemView *view = box.view();
+    QAbstractItemView *view = Dropped(box);
     ASSERT_TRUE(view->isVisible());
     EXPECT_EQ(view->visualRect(view->model()->index(13, 0)).height(), OptionListBox::RowHeight);
     EXPECT_GE(view->viewport()->width(), 112 + 100 + 220);
@@ -123,10 +129,7 @@ TEST(OptionListBox, OneRowHighlightedAfterTheWheel)
 {
     OptionSet options;
     OptionListBox box(options.C3_01);
-    box.resize(132, 19);
-    box.show();
-    box.showPopup();
-    QAbstractItemView *view = box.view();
+    QAbstractItemView *view = Dropped(box);
     ASSERT_TRUE(view->isVisible());
     const QPoint pointer = view->visualRect(view->model()->index(5, 0)).center();
     QTest::mouseMove(view->viewport(), pointer);
@@ -205,10 +208,7 @@ TEST(OptionListBox, DestinationModesFitTheirCells)
 {
     OptionSet options;
     OptionListBox box(options.C1_02);
-    box.resize(142, 19);
-    box.show();
-    box.showPopup();
-    QAbstractItemView *view = box.view();
+    QAbstractItemView *view = Dropped(box, {142, 19});
     ASSERT_TRUE(view->isVisible());
     QDir().mkpath(TEST_BUILD_DIR "/tests");
     EXPECT_TRUE(view->window()->grab().save(TEST_BUILD_DIR "/tests/optionlist-destination.png"));
