@@ -672,8 +672,30 @@ void TMainForm1::runFinished(const BatchReport &report)
         QApplication::beep();
         Notify(this, UnsupportedFilesMessage, EndReportDetails(report));
     }
+    if (!report.orphans.empty())
+        askToRemoveOrphans(report.orphans);
     QApplication::beep();
     m_intake.setPrompt(EndText);
+}
+
+// The folder-sync mode's outputs whose sources are gone go only when the
+// user says so; No is the default.
+void TMainForm1::askToRemoveOrphans(const std::vector<std::filesystem::path> &orphans)
+{
+    QStringList names;
+    for (const std::filesystem::path &orphan : orphans)
+        names.append(DisplayPath(orphan));
+    auto *box = new QMessageBox(QMessageBox::Question, ApplicationTitle, RemoveOrphansQuestion.arg(orphans.size()),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("RemoveOrphans"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setDetailedText(names.join(u'\n'));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, orphans](int answer) {
+        if (answer == QMessageBox::Yes)
+            PruneSyncOrphans(m_options.C1_03, orphans);
+    });
+    box->open();
 }
 
 // Saves the four audio lists' choices as a new preset under a typed name.

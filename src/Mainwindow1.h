@@ -94,6 +94,7 @@ private:
     void connectIntake();
     void settleFolder();
     void openWithDesktop(const QUrl &url, const QString &name);
+    void askToRemoveOrphans(const std::vector<std::filesystem::path> &orphans);
     void listCue(OptionListBox *box);
     void runChangeHandler(OptionList &list);
     void followOptions();

@@ -32,7 +32,7 @@ const std::pair<const char *, bool BatchArguments::*> Flags[] = {
     {"--shell", &BatchArguments::shell},    {"--null", &BatchArguments::null},
     {"--json", &BatchArguments::json},      {"--progress", &BatchArguments::progress},
     {"--formats", &BatchArguments::formats}, {"--help", &BatchArguments::help},
-    {"--version", &BatchArguments::version},
+    {"--version", &BatchArguments::version}, {"--prune", &BatchArguments::prune},
 };
 
 bool BatchArguments::*FlagNamed(const QByteArray &argument)
@@ -59,7 +59,7 @@ QString ConflictingOptions(const BatchArguments &arguments)
     if (arguments.formats) {
         const bool others = !arguments.paths.empty() || !arguments.filesFrom.empty() || arguments.jobs
             || arguments.dryRun || arguments.plan || arguments.shell || arguments.null || arguments.json || arguments.output
-            || arguments.progress;
+            || arguments.progress || arguments.prune;
         return others ? QStringLiteral("--formats takes no PATH and goes only with --settings, --preset and --set")
                       : QString();
     }
@@ -73,6 +73,8 @@ QString ConflictingOptions(const BatchArguments &arguments)
         return QStringLiteral("--shell goes only with --dry-run, without --json");
     if (arguments.output && (arguments.dryRun || arguments.plan))
         return QStringLiteral("--output converts; it goes with neither --dry-run nor --plan");
+    if (arguments.prune && (arguments.dryRun || arguments.plan || arguments.output))
+        return QStringLiteral("--prune goes with a run, without --dry-run, --plan or --output");
     return {};
 }
 
@@ -161,6 +163,10 @@ QString BatchUsage()
         "                    --plan), with every rule of a run: a taken name is refused\n"
         "                    in the modes that never overwrite; in the folder modes (2,\n"
         "                    3) PATH's folders are made\n"
+        "  --prune           in the folder-sync mode (C1_02=4), after the run remove the\n"
+        "                    outputs it wrote earlier for sources no longer named (each\n"
+        "                    printed as REMOVED<TAB>output), and the folders left empty;\n"
+        "                    without it they are only listed, as ORPHAN<TAB>output\n"
         "  --dry-run         print each converter command line; convert nothing (the\n"
         "                    lines are for reading: names are not quoted for a shell)\n"
         "  --shell           with --dry-run: print the converter's arguments quoted for\n"
@@ -192,7 +198,8 @@ QString BatchUsage()
         "  --help            show this text\n"
         "  --version         show the version\n"
         "\n"
-        "Prints OK<TAB>source<TAB>output or FAILED<TAB>source<TAB>reason per source, in\n"
+        "Prints OK<TAB>source<TAB>output or FAILED<TAB>source<TAB>reason per source (in\n"
+        "the folder-sync mode SKIPPED<TAB>source<TAB>output for one up to date), in\n"
         "the order of the sorted source list, then \"N converted, M failed\". --plan\n"
         "prints PLAN<TAB>source<TAB>output or REFUSED<TAB>source<TAB>reason, then \"N\n"
         "planned, M refused\". Exit status: 0 all converted, 1 a source failed or was\n"

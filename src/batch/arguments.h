@@ -18,6 +18,7 @@ struct BatchArguments
     std::optional<int> jobs;                    // --jobs N: conversions at once, 0 for one per core
     bool dryRun = false;
     bool plan = false;                          // --plan: each source's output, nothing converted
+    bool prune = false;                         // --prune: the folder-sync mode removes its orphans
     bool shell = false;                         // --shell: dry-run lines quoted for sh
     bool null = false;                          // --null: NUL-ended fields and --files-from entries
     bool json = false;                          // --json: one JSON object a line

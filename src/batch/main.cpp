@@ -177,12 +177,17 @@ int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sou
 {
     int planned = 0;
     int refused = 0;
-    PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
-        printer.plan(source, decision);
-        ++(decision.refusal.isEmpty() ? planned : refused);
-        return output.error() == 0;
-    });
-    printer.summary(QByteArray::number(planned) + " planned, " + QByteArray::number(refused) + " refused");
+    int upToDate = 0;
+    const std::vector<std::filesystem::path> orphans
+        = PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
+              printer.plan(source, decision);
+              ++(decision.upToDate ? upToDate : decision.refusal.isEmpty() ? planned : refused);
+              return output.error() == 0;
+          });
+    for (const std::filesystem::path &orphan : orphans)
+        printer.orphan("ORPHAN", orphan);
+    printer.summary(QByteArray::number(planned) + " planned, " + QByteArray::number(refused) + " refused"
+                    + (upToDate > 0 ? ", " + QByteArray::number(upToDate) + " up to date" : QByteArray()));
     return refused > 0 ? SomeFailed : AllConverted;
 }
 
@@ -247,7 +252,7 @@ std::optional<bool> ChosenFormatWritable(const OptionSet &options)
 // A write to standard output that fails stops the run as a signal does.
 int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce,
             const std::optional<std::filesystem::path> &output, const RecordPrinter &printer,
-            StandardOutput &standardOutput, StatusLine::Mode statusMode)
+            StandardOutput &standardOutput, StatusLine::Mode statusMode, bool prune)
 {
     BatchRun run(options, sources, conversionsAtOnce);
     StatusLine statusLine(run, int(sources.size()), statusMode);
@@ -271,8 +276,13 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
             Print(stderr, ConverterNotFoundMessage().toUtf8() + '\n');
         if (!report.generalError.isEmpty())
             Print(stderr, report.generalError.toUtf8() + '\n');
+        const std::vector<std::filesystem::path> removed
+            = prune ? PruneSyncOrphans(options.C1_03, report.orphans) : std::vector<std::filesystem::path>();
+        for (const std::filesystem::path &orphan : prune ? removed : report.orphans)
+            printer.orphan(prune ? "REMOVED" : "ORPHAN", orphan);
         printer.summary(QByteArray::number(report.converted) + " converted, "
-                        + QByteArray::number(report.failed + report.stopped) + " failed");
+                        + QByteArray::number(report.failed + report.stopped) + " failed"
+                        + (report.skipped > 0 ? ", " + QByteArray::number(report.skipped) + " up to date" : QByteArray()));
         const bool anyFailed = report.failed + report.stopped > 0 || report.converterMissing
             || !report.generalError.isEmpty();
         status = interrupted ? Interrupted : anyFailed ? SomeFailed : AllConverted;
@@ -314,6 +324,8 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         return Usage(error);
 
     const Sources sources = TakeSources(std::move(*named));
+    if (arguments.output && options.destinationMode() == DestinationMode::InStep)
+        return Usage(QStringLiteral("--output cannot be used with the folder-sync mode (C1_02=4)"));
     if (arguments.output && sources.paths.size() > 1)
         return Usage(QStringLiteral("--output needs exactly one source; the paths gave %1").arg(sources.paths.size()));
     if (arguments.output && sources.paths.empty())
@@ -335,7 +347,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
     const int status = arguments.plan   ? Plan(options, sources.paths, printer, output)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell)
                                         : Convert(options, sources.paths, conversionsAtOnce, arguments.output, printer,
-                                                  output, StatusLine::ModeFor(stderr, arguments.progress));
+                                                  output, StatusLine::ModeFor(stderr, arguments.progress), arguments.prune);
     return status == AllConverted && sources.incomplete ? SomeFailed : status;
 }
 

@@ -128,7 +128,9 @@ void RecordPrinter::json(const QJsonObject &object) const
 void RecordPrinter::result(const ConversionResult &result) const
 {
     const bool converted = result.outcome == ConversionOutcome::Converted;
-    if (m_format == RecordFormat::Json)
+    if (result.outcome == ConversionOutcome::Skipped)
+        skipped(result.source, result.output);
+    else if (m_format == RecordFormat::Json)
         json(JsonRecord(converted ? "OK" : "FAILED", result.source, result.output, result.kind, result.reason));
     else if (converted)
         record({"OK", PathBytes(result.source), PathBytes(result.output)});
@@ -137,10 +139,32 @@ void RecordPrinter::result(const ConversionResult &result) const
     m_output.flush();
 }
 
+// An output the folder-sync mode leaves as it is.
+void RecordPrinter::skipped(const std::filesystem::path &source, const std::filesystem::path &output) const
+{
+    if (m_format == RecordFormat::Json)
+        json(JsonRecord("SKIPPED", source, output, FailureKind::None, {}));
+    else
+        record({"SKIPPED", PathBytes(source), PathBytes(output)});
+}
+
+void RecordPrinter::orphan(const char *status, const std::filesystem::path &output) const
+{
+    if (m_format == RecordFormat::Json) {
+        QJsonObject object{{QStringLiteral("status"), QLatin1String(status)}};
+        AddBytes(object, QStringLiteral("output"), PathBytes(output));
+        json(object);
+    } else {
+        record({status, PathBytes(output)});
+    }
+}
+
 void RecordPrinter::plan(const std::filesystem::path &source, const OutputDecision &decision) const
 {
     const bool refused = !decision.refusal.isEmpty();
-    if (m_format == RecordFormat::Json)
+    if (decision.upToDate)
+        skipped(source, decision.output);
+    else if (m_format == RecordFormat::Json)
         json(JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusalKind, decision.refusal));
     else if (refused)
         record({"REFUSED", PathBytes(source), decision.refusal.toUtf8()});
@@ -153,6 +177,8 @@ bool RecordPrinter::dryRun(const OptionSet &options, const std::filesystem::path
 {
     const bool refused = !decision.refusal.isEmpty();
     const char end = m_format == RecordFormat::Null ? '\0' : '\n';
+    if (decision.upToDate)
+        return true; // nothing would run
     if (m_format == RecordFormat::Json) {
         QJsonObject object
             = JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusalKind, decision.refusal);

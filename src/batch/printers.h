@@ -56,9 +56,10 @@ class RecordPrinter
 public:
     RecordPrinter(RecordFormat format, StandardOutput &output) : m_format(format), m_output(output) {}
 
-    // OK source output, or FAILED source reason.
+    // OK source output, FAILED source reason, or SKIPPED source output (the
+    // folder-sync mode's output is up to date).
     void result(const sorvane::ConversionResult &result) const;
-    // PLAN source output, or REFUSED source reason.
+    // PLAN source output, REFUSED source reason, or SKIPPED source output.
     void plan(const std::filesystem::path &source, const sorvane::OutputDecision &decision) const;
     // The converter command line for the planned source: its text, or with
     // `shell` its arguments quoted for a POSIX shell; JSON gives the plan's
@@ -66,10 +67,13 @@ public:
     // a REFUSED object). False for a refused source.
     bool dryRun(const sorvane::OptionSet &options, const std::filesystem::path &source,
                 const sorvane::OutputDecision &decision, bool shell) const;
+    // ORPHAN output or REMOVED output: a folder-sync output whose source is gone.
+    void orphan(const char *status, const std::filesystem::path &output) const;
     // Only while every record came through.
     void summary(const QByteArray &text) const;
 
 private:
+    void skipped(const std::filesystem::path &source, const std::filesystem::path &output) const;
     void record(const QList<QByteArray> &fields) const;
     void json(const QJsonObject &object) const;
 

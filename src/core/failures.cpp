@@ -22,6 +22,7 @@ constexpr KindEntry Kinds[] = {
     {"name_too_long", u"出力先の名前が長すぎます"},
     {"output_folder_not_made", u"出力先のフォルダを作れませんでした"},
     {"output_of_earlier_source", u"同じ出力先に変換する変換元が先にあるため、変換しませんでした"},
+    {"sync_record_busy", u"同じ保存先フォルダへの別の変換が進行中のため、変換しませんでした"},
     {"converter_not_started", u"変換プログラムを起動できませんでした"},
     {"converter_crashed", u"変換プログラムが異常終了しました"},
     {"converter_error", u"変換プログラムがエラーで終了しました (終了コード %1)"},

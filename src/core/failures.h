@@ -17,6 +17,7 @@ enum class FailureKind {
     OutputNameTooLong,
     OutputFolderNotMade,
     OutputOfEarlierSource,
+    SyncRecordBusy,
     // the converter
     ConverterNotStarted,
     ConverterCrashed,

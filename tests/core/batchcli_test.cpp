@@ -92,7 +92,7 @@ TEST_F(BatchCli, SetValuesAreCheckedAgainstWhatTheirKeyTakes)
     const std::pair<QString, QByteArray> refused[] = {
         {"C3_01=999", "C3_01 takes a row from 0 to 38 (or -1 for none)"},
         {"C3_01=abc", "C3_01 takes a row from 0 to 38 (or -1 for none)"},
-        {"c1_02=7", "C1_02 takes a row from 0 to 3 (or -1 for none)"},
+        {"c1_02=7", "C1_02 takes a row from 0 to 4 (or -1 for none)"},
         {"C4_01_2=60", "C4_01_2 takes a number from 0 to 59"},
         {"C4_C5=yes", "C4_C5 takes 0 or 1"},
         {"NOSUCHKEY=1", "NOSUCHKEY is not a settings key; they are M_LEFT, M_TOP, C1_03, C1_02, "},

@@ -12,7 +12,7 @@ TEST(Catalogue, FillsEveryListInOrderWithNoRowChosen)
 {
     const OptionSet options;
     const std::pair<const OptionList *, int> expected[] = {
-        {&options.C1_02, 4}, {&options.C2_00, 1}, {&options.C3_01, 39}, {&options.C3_02, 19},
+        {&options.C1_02, 5}, {&options.C2_00, 1}, {&options.C3_01, 39}, {&options.C3_02, 19},
         {&options.C3_03, 10}, {&options.C3_04, 3}, {&options.C3_05, 8},
     };
     for (const auto &[list, rows] : expected) {

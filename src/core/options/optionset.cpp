@@ -42,7 +42,12 @@ DestinationMode DestinationModeOfRow(int row)
 
 bool IntoChosenFolder(DestinationMode mode)
 {
-    return mode == DestinationMode::IntoFolder || mode == DestinationMode::IntoFolderTree;
+    return mode == DestinationMode::IntoFolder || KeepsFolderTree(mode);
+}
+
+bool KeepsFolderTree(DestinationMode mode)
+{
+    return mode == DestinationMode::IntoFolderTree || mode == DestinationMode::InStep;
 }
 
 void CopyChoices(const OptionSet &from, OptionSet &to)

@@ -17,6 +17,8 @@ enum class DestinationMode {
     IntoFolder,        // into the chosen folder C1_03, a new name when the name is taken
     IntoFolderTree,    // into C1_03, each source below the folders that lie between
                        // it and the deepest folder holding the whole list
+    InStep,            // as IntoFolderTree, keeping C1_03 in step with the sources:
+                       // only what changed is converted (see SyncRecord)
 };
 
 // Every value the main window's option controls hold, under the controls'
@@ -56,8 +58,10 @@ public:
 // Beside.
 DestinationMode DestinationModeOfRow(int row);
 
-// Whether a destination mode puts the outputs into the chosen folder C1_03.
+// Whether a destination mode puts the outputs into the chosen folder C1_03,
+// and whether it keeps the sources' folders below it.
 bool IntoChosenFolder(DestinationMode mode);
+bool KeepsFolderTree(DestinationMode mode);
 
 // Copies every value the settings file keeps (the chosen rows, not the rows)
 // from one set to another.

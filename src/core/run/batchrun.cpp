@@ -42,6 +42,8 @@ QString EndReportDetails(const BatchReport &report)
     QStringList lines;
     for (const ConversionResult &failure : report.failures)
         lines.append(DisplayPath(failure.source) + QStringLiteral(": ") + failure.reason);
+    for (const fs::path &orphan : report.orphans)
+        lines.append(DisplayPath(orphan) + QStringLiteral(": ") + OrphanText);
     return lines.join(u'\n');
 }
 
@@ -53,6 +55,8 @@ QString EndSummary(const BatchReport &report)
 QString EndCounts(const BatchReport &report)
 {
     QString counts = QStringLiteral("変換 %1 件・失敗 %2 件").arg(report.converted).arg(report.failed);
+    if (report.skipped > 0)
+        counts += QStringLiteral("・変更なし %1 件").arg(report.skipped);
     if (report.stopped > 0)
         counts += QStringLiteral("・中止 %1 件").arg(report.stopped);
     return counts;
@@ -121,6 +125,7 @@ void BatchRun::begin()
     }
     try {
         prepareFolders();
+        openSyncRecord();
         launchNext();
     } catch (...) {
         endOnUnexpectedError();
@@ -135,6 +140,18 @@ void BatchRun::prepareFolders()
         PrepareOutputFolder(m_options, output);
 }
 
+// The folder-sync mode holds the chosen folder's record for the whole run.
+void BatchRun::openSyncRecord()
+{
+    if (m_options.destinationMode() != DestinationMode::InStep || !m_decidedOutputs.empty())
+        return;
+    std::optional<SyncRecord> record = SyncRecord::open(m_options.C1_03);
+    if (record)
+        m_sync.emplace(std::move(*record), m_options, m_sourceRoot);
+    else
+        m_syncBusy = true;
+}
+
 // Starts sources in list order until the run is full or the next one must
 // wait. Refused sources end at once without a converter.
 void BatchRun::launchNext()
@@ -146,10 +163,25 @@ void BatchRun::launchNext()
         if (refusal.kind == FailureKind::None && m_options.destinationMode() == DestinationMode::BesideOverwriting
             && !m_givenOutputs.insert(FileKey(decision.output)).second)
             refusal = ReasonOf(FailureKind::OutputOfEarlierSource);
+        if (refusal.kind == FailureKind::None && m_syncBusy)
+            refusal = ReasonOf(FailureKind::SyncRecordBusy);
+        if (m_sync)
+            m_sync->given(decision.output);
+        bool replacing = false;
+        if (refusal.kind == FailureKind::None && m_sync) {
+            const auto [verdict, entry] = m_sync->check(m_sources[index], decision.output);
+            if (verdict == SyncVerdict::UpToDate) {
+                record(index, {m_sources[index], decision.output, ConversionOutcome::Skipped, FailureKind::None, {}});
+                continue;
+            }
+            if (entry)
+                m_syncEntries[index] = *entry;
+            replacing = verdict == SyncVerdict::Changed;
+        }
         if (refusal.kind == FailureKind::None)
             refusal = m_outputFolders.make(m_options, decision.output);
         if (refusal.kind == FailureKind::None)
-            launch(index, decision.output);
+            launch(index, decision.output, replacing);
         else
             record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal.kind, refusal.text});
     }
@@ -159,6 +191,9 @@ void BatchRun::launchNext()
 OutputDecision BatchRun::decideOutput(std::size_t index) const
 {
     const fs::path &source = m_sources[index];
+    if (m_sync) // an output the mode wrote is no taken name: it is replaced when out of date
+        return DecideOutput(m_options, source, m_sourceRoot,
+                            [this](const fs::path &path) { return IsTakenName(path) && !m_sync->wrote(path); });
     if (m_decidedOutputs.empty())
         return DecideOutput(m_options, source, m_sourceRoot, IsTakenName);
     const FailureReason refusal = RefusalOf(m_options, source, m_decidedOutputs[index], IsTakenName);
@@ -182,12 +217,14 @@ bool BatchRun::mustWait(std::size_t index) const
     return false;
 }
 
-void BatchRun::launch(int index, const fs::path &output)
+void BatchRun::launch(int index, const fs::path &output, bool replacing)
 {
     const fs::path outputKey = FileKey(output);
     if (m_clearedFolders.insert(outputKey.parent_path()).second) // the first conversion into that folder
         RemoveStalePartials(outputKey.parent_path());
     auto job = std::make_unique<ConversionJob>(m_options, m_sources[index], output, m_converter);
+    if (replacing)
+        job->setReplacing();
     ConversionJob *started = job.get();
     connect(started, &ConversionJob::finished, this,
             [this, started](const ConversionResult &result) { jobEnded(started, result); });
@@ -207,6 +244,11 @@ void BatchRun::jobEnded(ConversionJob *job, const ConversionResult &result)
     const int index = running->index;
     running->job.release()->deleteLater(); // its signal is still being delivered
     m_running.erase(running);
+    if (const auto entry = m_syncEntries.find(index); entry != m_syncEntries.end()) {
+        if (result.outcome == ConversionOutcome::Converted)
+            m_sync->converted(result.output, entry->second);
+        m_syncEntries.erase(entry);
+    }
     try {
         record(index, result);
         if (m_report.generalError.isEmpty())
@@ -231,6 +273,9 @@ void BatchRun::record(int index, const ConversionResult &result)
         ++m_report.failed;
         m_report.failures.append(result);
         break;
+    case ConversionOutcome::Skipped:
+        ++m_report.skipped;
+        break;
     }
     m_progress.end(index);
     Q_EMIT sourceEnded(index, result);
@@ -247,6 +292,7 @@ void BatchRun::endOnUnexpectedError()
 
 void BatchRun::cancel()
 {
+    m_cancelled = true;
     m_next = m_sources.size();
     for (RunningJob &running : m_running)
         running.job->requestStop();
@@ -264,6 +310,12 @@ void BatchRun::endWhenIdle()
         Q_EMIT progressed();
     }
     m_outputFolders.removeEmpty();
+    if (m_sync) {
+        m_sync->record().compact();
+        if (!m_cancelled)
+            m_report.orphans = m_sync->orphans();
+        m_sync.reset(); // the record is free once the run ends: the orphans may be pruned
+    }
     Q_EMIT finished(m_report);
 }
 

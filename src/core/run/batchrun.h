@@ -5,6 +5,7 @@
 #include "run/outputchecks.h"
 #include "run/outputfolders.h"
 #include "run/runprogress.h"
+#include "run/syncrecord.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -30,6 +31,10 @@ inline const QString UnsupportedFilesMessage =
     QStringLiteral("変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい。");
 inline const QString GeneralErrorMessage = QStringLiteral("原因が特定できないエラーが生じました。処理を中止します。");
 inline const QString StopFailedMessage = QStringLiteral("変換を中止できませんでした。");
+inline const QString OrphanText = QStringLiteral("変換元がなくなりました (そのまま残しています)");
+inline const QString RemoveOrphansQuestion = QStringLiteral(
+    "ﾌｫﾙﾀﾞ同期: 変換元がなくなった変換済みﾌｧｲﾙが %1 件あります。削除しますか？\n"
+    "(このﾓｰﾄﾞが作ったﾌｧｲﾙだけが対象です。他のﾌｧｲﾙには触れません)");
 
 // The most conversions a run keeps going at once.
 constexpr int MaxConversionsAtOnce = 64;
@@ -59,6 +64,10 @@ struct BatchReport
     int converted = 0;
     int failed = 0;
     int stopped = 0;
+    int skipped = 0; // up to date in the folder-sync mode
+    // The folder-sync mode's outputs whose sources are gone from the list
+    // (only when every source was taken): kept until the user prunes them.
+    std::vector<std::filesystem::path> orphans;
     QList<ConversionResult> failures;
     // The converter could not be found: nothing was converted (see ConverterNotFoundMessage()).
     bool converterMissing = false;
@@ -139,10 +148,11 @@ private:
 
     void begin();
     void prepareFolders();
+    void openSyncRecord();
     void launchNext();
     OutputDecision decideOutput(std::size_t index) const;
     bool mustWait(std::size_t index) const;
-    void launch(int index, const std::filesystem::path &output);
+    void launch(int index, const std::filesystem::path &output, bool replacing);
     void jobEnded(ConversionJob *job, const ConversionResult &result);
     void record(int index, const ConversionResult &result);
     void endOnUnexpectedError();
@@ -162,6 +172,10 @@ private:
     RunProgress m_progress;
     QElapsedTimer m_clock;
     OutputFolders m_outputFolders;
+    std::optional<SyncState> m_sync;          // in the folder-sync mode
+    bool m_syncBusy = false;                   // another run holds its record
+    bool m_cancelled = false;                  // not every source was taken
+    std::map<int, SyncEntry> m_syncEntries;    // what each running conversion records when done
     bool m_ended = false;
 };
 

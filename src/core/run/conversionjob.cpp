@@ -236,7 +236,7 @@ FailureReason ConversionJob::placeOutput()
     FlushToDisk(m_partial, error);
     if (error)
         return ReasonOf(FailureKind::OutputNotSaved, SystemMessage(error));
-    if (m_options.destinationMode() == DestinationMode::BesideOverwriting) {
+    if (m_replacing || m_options.destinationMode() == DestinationMode::BesideOverwriting) {
         if (IsWriteProtected(QtPath(m_output)))
             return ReasonOf(FailureKind::OutputWriteProtected);
         KeepPermissions(m_output, m_partial);

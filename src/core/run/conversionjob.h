@@ -22,7 +22,8 @@ namespace sorvane {
 
 class OptionSet;
 
-enum class ConversionOutcome { Converted, Failed, Stopped };
+// Skipped: the folder-sync mode found the output up to date and ran no converter.
+enum class ConversionOutcome { Converted, Failed, Stopped, Skipped };
 
 struct ConversionResult
 {
@@ -79,6 +80,9 @@ public:
     // Asks the running converter to end and kills it after
     // ConverterProcess::StopGracePeriod. False when no converter is running.
     bool requestStop();
+    // Before start(): the output replaces the file at its name, as in mode 1
+    // (the folder-sync mode's own earlier output).
+    void setReplacing() { m_replacing = true; }
     // Before start(): a shorter silence limit, for tests of a hung converter.
     void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
 
@@ -116,6 +120,7 @@ private:
     QList<NamedFile> m_namedFiles; // what the converter was given, for its reasons
     std::unique_ptr<QTemporaryDir> m_staging;
     std::vector<std::filesystem::path> m_links;
+    bool m_replacing = false;
     bool m_started = false;
     bool m_stoppedEarly = false; // asked to stop after start(), before its converter started
     QThread *m_tagWorker = nullptr; // while the tag step runs on it

@@ -23,6 +23,7 @@ struct OutputDecision
     std::filesystem::path output;
     QString refusal;
     FailureKind refusalKind = FailureKind::None;
+    bool upToDate = false; // the folder-sync mode converts nothing: the output is as it would be
 };
 
 // Decides outputs under one set of options, on the paths' bytes. What the

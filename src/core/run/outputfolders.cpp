@@ -20,7 +20,7 @@ void PrepareDestinationFolder(const OptionSet &options)
 
 FailureReason OutputFolders::make(const OptionSet &options, const std::filesystem::path &output)
 {
-    if (options.destinationMode() != DestinationMode::IntoFolderTree)
+    if (!KeepsFolderTree(options.destinationMode()))
         return {};
     std::vector<fs::path> missing; // deepest first
     std::error_code error;

@@ -52,7 +52,7 @@ fs::path SubfolderBelow(const fs::path &root, const fs::path &source)
 // The folder the output goes into in modes 2 and 3.
 fs::path ChosenFolderFor(const OptionSet &options, const fs::path &source, const fs::path &sourceRoot)
 {
-    if (options.destinationMode() != DestinationMode::IntoFolderTree)
+    if (!KeepsFolderTree(options.destinationMode()))
         return options.C1_03;
     const fs::path subfolder = SubfolderBelow(sourceRoot, source);
     return subfolder.empty() ? options.C1_03 : options.C1_03 / subfolder;

@@ -2,6 +2,7 @@
 
 #include "paths/pathparts.h"
 #include "paths/pathtext.h"
+#include "run/syncrecord.h"
 
 #include <QRandomGenerator>
 
@@ -40,6 +41,12 @@ bool IsPartialName(const fs::path &file)
     const std::string_view extension = name.substr(PartialNamePrefix.size() + PartialRandomLength);
     return random.find_first_not_of(PartialLetters) == std::string_view::npos
         && Extension(extension, NativePathRule) == extension;
+}
+
+bool IsWorkFileName(const fs::path &file)
+{
+    const fs::path name = file.filename();
+    return IsPartialName(file) || name == SyncRecord::FileName || name == SyncRecord::LockName;
 }
 
 fs::path PartialPathFor(const fs::path &output)

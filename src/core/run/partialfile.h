@@ -36,6 +36,9 @@ inline constexpr std::size_t PartialRandomLength = 10;
 
 // Whether the file's name is that of a partial file.
 bool IsPartialName(const std::filesystem::path &file);
+// Whether the file is one of the program's own in an output folder, never a
+// source: a partial file, or the folder-sync mode's record or its lock.
+bool IsWorkFileName(const std::filesystem::path &file);
 // A partial name beside `output`, ending in its extension, that no file holds.
 std::filesystem::path PartialPathFor(const std::filesystem::path &output);
 

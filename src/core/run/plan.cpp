@@ -2,6 +2,7 @@
 
 #include "options/optionset.h"
 #include "run/outputnames.h"
+#include "run/syncrecord.h"
 
 #include <unordered_set>
 
@@ -9,27 +10,37 @@ namespace sorvane {
 
 namespace fs = std::filesystem;
 
-void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each)
+std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
+                                const PlannedOutput &each)
 {
     // Only the folder-keeping mode reads the sources' common folder.
     const fs::path sourceRoot
-        = options.destinationMode() == DestinationMode::IntoFolderTree ? CommonSourceFolder(sources) : fs::path();
+        = KeepsFolderTree(options.destinationMode()) ? CommonSourceFolder(sources) : fs::path();
     OutputChecks checks(options);
+    std::optional<SyncState> sync; // in the folder-sync mode, its record as it stands
+    if (options.destinationMode() == DestinationMode::InStep)
+        sync.emplace(SyncRecord::read(options.C1_03), options, sourceRoot);
     std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
     planned.reserve(sources.size());
     const NameTest isTaken = [&](std::string_view path) {
-        return planned.contains(checks.keys().of(path)) || checks.isTakenName(path);
+        return planned.contains(checks.keys().of(path))
+            || (checks.isTakenName(path) && !(sync && sync->wrote(PathFromByteView(path))));
     };
     for (const fs::path &source : sources) {
         OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
+        if (sync && decision.refusal.isEmpty())
+            decision.upToDate = sync->check(source, decision.output).first == SyncVerdict::UpToDate;
+        if (sync)
+            sync->given(decision.output);
         // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
         if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second) {
             const FailureReason earlier = ReasonOf(FailureKind::OutputOfEarlierSource);
             decision = {decision.output, earlier.text, earlier.kind};
         }
         if (!each(source, decision))
-            return;
+            return {};
     }
+    return sync ? sync->orphans() : std::vector<fs::path>();
 }
 
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources)

@@ -25,10 +25,14 @@ struct PlannedConversion
 // an output planned for an earlier source counts as taken, whatever the
 // spelling of the two sources' paths; in mode 1, which replaces a taken name,
 // such a source is refused instead (a run never overwrites its own output).
-// Hands each source's decision to `each` in list order as soon as it is made,
+// In the folder-sync mode an output it wrote is no taken name, and one that
+// is up to date is marked so. Hands each source's decision to `each` in list order as soon as it is made,
 // so a long list is never held twice; the plan stops where `each` returns false.
 using PlannedOutput = std::function<bool(const std::filesystem::path &source, const OutputDecision &decision)>;
-void PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const PlannedOutput &each);
+// Returns the folder-sync mode's orphans (outputs whose sources are gone) once
+// every source was planned.
+std::vector<std::filesystem::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
+                                             const PlannedOutput &each);
 // The same, collected with each source's command line.
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources);
 

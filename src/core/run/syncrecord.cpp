@@ -86,6 +86,13 @@ std::optional<SyncRecord> SyncRecord::open(const fs::path &destination)
     return record;
 }
 
+SyncRecord SyncRecord::read(const fs::path &destination)
+{
+    SyncRecord record(destination, PathLock());
+    record.read();
+    return record;
+}
+
 SyncRecord::SyncRecord(fs::path destination, PathLock lock)
     : m_file(destination / FileName)
     , m_lock(std::move(lock))
@@ -152,6 +159,8 @@ bool SyncRecord::append(const QByteArray &line)
 
 bool SyncRecord::record(const std::string &output, const SyncEntry &entry)
 {
+    if (!m_lock.held())
+        return false;
     if (!append(EntryLine(output, entry)))
         return false;
     m_entries[output] = entry;
@@ -160,6 +169,8 @@ bool SyncRecord::record(const std::string &output, const SyncEntry &entry)
 
 bool SyncRecord::forget(const std::string &output)
 {
+    if (!m_lock.held())
+        return false;
     if (!append(ForgetLine(output)))
         return false;
     m_entries.erase(output);
@@ -210,6 +221,70 @@ std::vector<std::string> SyncOrphans(const SyncRecord &record, const std::set<st
             orphans.push_back(output);
     }
     return orphans;
+}
+
+SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourceRoot)
+    : m_record(std::move(record))
+    , m_destination(options.C1_03)
+    , m_sourceRoot(std::move(sourceRoot))
+    , m_digest(OutputOptionsDigest(options))
+{
+}
+
+std::string SyncState::relative(const fs::path &output) const
+{
+    return output.lexically_relative(m_destination).native();
+}
+
+bool SyncState::wrote(const fs::path &output) const
+{
+    return m_record.entry(relative(output)) != nullptr;
+}
+
+std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path &source, const fs::path &output) const
+{
+    std::optional<SyncEntry> now = SyncEntryOf(source, m_sourceRoot, m_digest);
+    std::error_code error;
+    const bool exists = fs::exists(fs::symlink_status(output, error));
+    if (!now)
+        return {exists && !wrote(output) ? SyncVerdict::Foreign : SyncVerdict::Changed, now};
+    return {SyncVerdictOf(m_record, relative(output), *now, exists), now};
+}
+
+bool SyncState::converted(const fs::path &output, const SyncEntry &entry)
+{
+    return m_record.record(relative(output), entry);
+}
+
+std::vector<fs::path> SyncState::orphans() const
+{
+    std::vector<fs::path> files;
+    for (const std::string &output : SyncOrphans(m_record, m_given))
+        files.push_back(m_destination / output);
+    return files;
+}
+
+std::vector<fs::path> PruneSyncOrphans(const fs::path &destination, const std::vector<fs::path> &orphans)
+{
+    std::vector<fs::path> removed;
+    std::optional<SyncRecord> record = SyncRecord::open(destination);
+    if (!record)
+        return removed;
+    for (const fs::path &orphan : orphans) {
+        const std::string output = orphan.lexically_relative(destination).native();
+        std::error_code error;
+        if (!record->entry(output) || !fs::is_regular_file(fs::symlink_status(orphan, error)))
+            continue;
+        if (!fs::remove(orphan, error) || !record->forget(output))
+            continue;
+        removed.push_back(orphan);
+        for (fs::path folder = orphan.parent_path(); folder.lexically_relative(destination) != "."
+             && !folder.lexically_relative(destination).empty() && fs::is_empty(folder, error);
+             folder = folder.parent_path())
+            fs::remove(folder, error);
+    }
+    record->compact();
+    return removed;
 }
 
 } // namespace sorvane

@@ -58,6 +58,8 @@ public:
     // The record of `destination` (an empty one where there is none yet),
     // held for this run; nothing while another run holds it.
     static std::optional<SyncRecord> open(const std::filesystem::path &destination);
+    // The record as it stands, for a plan: not held, never written.
+    static SyncRecord read(const std::filesystem::path &destination);
 
     // Outputs by their paths relative to the destination (bytes).
     const std::map<std::string, SyncEntry> &entries() const { return m_entries; }
@@ -92,6 +94,44 @@ enum class SyncVerdict {
     Foreign,  // a file there that the mode did not write: never touched, the source takes a new name
 };
 SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, const SyncEntry &now, bool outputExists);
+
+// The folder-sync mode during one run or plan: the record of the chosen
+// folder C1_03, read against the sources and the options.
+class SyncState
+{
+public:
+    SyncState(SyncRecord record, const OptionSet &options, std::filesystem::path sourceRoot);
+
+    // Whether the mode wrote `output`: its name is then no taken name.
+    bool wrote(const std::filesystem::path &output) const;
+    // The verdict of converting `source` to `output` now, with the entry the
+    // conversion would record (none when the source cannot be read).
+    std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
+                                                           const std::filesystem::path &output) const;
+    // Records a completed conversion to `output`.
+    bool converted(const std::filesystem::path &output, const SyncEntry &entry);
+    // Notes that a source of this run has `output` as its output (converted,
+    // up to date or refused): it is then no orphan.
+    void given(const std::filesystem::path &output) { m_given.insert(relative(output)); }
+    // The recorded outputs no source of this run was given, in the chosen folder.
+    std::vector<std::filesystem::path> orphans() const;
+    SyncRecord &record() { return m_record; }
+
+private:
+    std::string relative(const std::filesystem::path &output) const;
+
+    SyncRecord m_record;
+    std::filesystem::path m_destination;
+    std::filesystem::path m_sourceRoot;
+    QByteArray m_digest;
+    std::set<std::string> m_given;
+};
+
+// Removes the orphans' files (only those the record still names), forgets
+// them, and removes the folders below `destination` that their removal left
+// empty. Returns the files removed; nothing while another run holds the record.
+std::vector<std::filesystem::path> PruneSyncOrphans(const std::filesystem::path &destination,
+                                                    const std::vector<std::filesystem::path> &orphans);
 
 // The recorded outputs that no source of this run gives (`given`, relative
 // to the destination): the outputs of sources gone from the list.

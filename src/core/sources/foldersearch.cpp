@@ -59,7 +59,7 @@ std::vector<fs::path> SearchFolder(const fs::path &folder, std::vector<Unreadabl
             const EntryKind kind = KindOf(*entries);
             if (kind == EntryKind::Folder)
                 pending.push_back(entries->path());
-            else if (kind == EntryKind::File && !IsPartialName(entries->path()))
+            else if (kind == EntryKind::File && !IsWorkFileName(entries->path()))
                 files.push_back(entries->path());
         }
         if (error && unreadable)

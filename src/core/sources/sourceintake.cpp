@@ -40,7 +40,7 @@ bool TakeSourcePath(fs::path &&path, std::vector<fs::path> &found, FolderLookup 
         found.insert(found.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
         return !files.empty();
     }
-    if (!fs::is_regular_file(status) || IsPartialName(path))
+    if (!fs::is_regular_file(status) || IsWorkFileName(path))
         return false;
     found.push_back(std::move(path));
     return true;

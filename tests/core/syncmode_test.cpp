@@ -1,0 +1,142 @@
+#include "batchsupport.h"
+#include "formatrows.h"
+#include "paths/pathtext.h"
+#include "prooffixtures.h"
+#include "run/syncrecord.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace sorvane;
+using batchsupport::Folder;
+using prooffixtures::ChildResult;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A library of three songs in two folders, and the folder kept in step with it.
+class SyncMode : public batchsupport::ToneTest
+{
+protected:
+    void SetUp() override
+    {
+        ToneTest::SetUp();
+        for (const char *song : {"A/1/x.wav", "A/2/y.wav", "B/z.wav"})
+            place(m_library / song);
+    }
+
+    ChildResult run(std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> arguments{"--settings", testsupport::EmptySettingsFile, "--set",
+                                           "C3_01=" + std::to_string(Mp3Row), "--set", "C1_02=4", "--set",
+                                           "C1_03=" + m_out.path().native()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(m_library.path().native());
+        return prooffixtures::RunChild(prooffixtures::BatchPath(), arguments);
+    }
+
+    QByteArray line(const char *status, const char *song, const char *output) const
+    {
+        return QByteArray(status) + '\t' + PathBytes(m_library / song) + '\t' + PathBytes(m_out / output) + '\n';
+    }
+
+    // The file's identity on the disk: a replaced output is a new file.
+    ino_t identity(const char *output) const
+    {
+        struct stat status = {};
+        EXPECT_EQ(::stat((m_out / output).c_str(), &status), 0) << output;
+        return status.st_ino;
+    }
+
+    Folder m_library;
+    Folder m_out;
+};
+
+} // namespace
+
+// The first run converts all; an unchanged re-run converts nothing and
+// leaves every output as it is; a changed source is converted again under
+// its own name, replacing its old output; changed options convert all again.
+TEST_F(SyncMode, ConvertsOnlyWhatChanged)
+{
+    const ChildResult first = run();
+    ASSERT_EQ(first.exitCode, 0) << first.standardError.constData();
+    for (const auto &[song, output] : {std::pair{"A/1/x.wav", "A/1/x.mp3"}, {"A/2/y.wav", "A/2/y.mp3"}, {"B/z.wav", "B/z.mp3"}})
+        EXPECT_TRUE(first.standardOutput.contains(line("OK", song, output))) << first.standardOutput.constData();
+    const ino_t x = identity("A/1/x.mp3");
+    const ino_t y = identity("A/2/y.mp3");
+
+    // A record lying among the sources is the program's own file, never a source.
+    testsupport::WriteBytes(m_library / SyncRecord::FileName, "sorvane-sync 1\n");
+    testsupport::WriteBytes(m_library / SyncRecord::LockName, "");
+    const ChildResult again = run();
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.standardOutput.contains(line("SKIPPED", "A/1/x.wav", "A/1/x.mp3"))) << again.standardOutput.constData();
+    EXPECT_TRUE(again.standardOutput.endsWith("0 converted, 0 failed, 3 up to date\n")) << again.standardOutput.constData();
+    EXPECT_EQ(identity("A/1/x.mp3"), x);
+
+    fs::last_write_time(m_library / "A/1/x.wav", fs::last_write_time(m_library / "A/1/x.wav") + std::chrono::seconds(5));
+    const ChildResult changed = run();
+    EXPECT_TRUE(changed.standardOutput.contains(line("OK", "A/1/x.wav", "A/1/x.mp3"))) << changed.standardOutput.constData();
+    EXPECT_TRUE(changed.standardOutput.endsWith("1 converted, 0 failed, 2 up to date\n")) << changed.standardOutput.constData();
+    EXPECT_NE(identity("A/1/x.mp3"), x);
+    EXPECT_EQ(identity("A/2/y.mp3"), y);
+    EXPECT_EQ(batchsupport::Entries(m_out / "A/1"), std::set<std::string>{"x.mp3"}) << "no second name";
+
+    const ChildResult otherOptions = run({"--set", "C3_02=3"});
+    EXPECT_TRUE(otherOptions.standardOutput.endsWith("3 converted, 0 failed\n")) << otherOptions.standardOutput.constData();
+}
+
+// A file the mode did not write is never replaced: the source takes the new
+// name; the plan and the dry run say what a run would do.
+TEST_F(SyncMode, ForeignFilesAreNeverTouchedAndThePlanAgrees)
+{
+    ASSERT_EQ(run().exitCode, 0);
+    place(m_library / "B/w.wav");
+    testsupport::WriteBytes(m_out / "B/w.mp3", "the user's own file");
+
+    const ChildResult plan = run({"--plan"});
+    EXPECT_TRUE(plan.standardOutput.contains(line("SKIPPED", "B/z.wav", "B/z.mp3"))) << plan.standardOutput.constData();
+    EXPECT_TRUE(plan.standardOutput.contains(line("PLAN", "B/w.wav", "B/変換 ～ w.mp3"))) << plan.standardOutput.constData();
+    EXPECT_TRUE(plan.standardOutput.endsWith("1 planned, 0 refused, 3 up to date\n"));
+    const ChildResult dryRun = run({"--dry-run"});
+    EXPECT_EQ(dryRun.standardOutput.count('\n'), 1) << "only what would be converted: " << dryRun.standardOutput.constData();
+
+    const ChildResult withForeign = run();
+    EXPECT_TRUE(withForeign.standardOutput.contains(line("OK", "B/w.wav", "B/変換 ～ w.mp3")));
+    EXPECT_EQ(testsupport::ReadBytes(m_out / "B/w.mp3"), "the user's own file");
+    EXPECT_TRUE(run().standardOutput.endsWith("0 converted, 0 failed, 4 up to date\n")) << "the new name is the mode's own";
+}
+
+// Two runs into one folder: the second refuses while the first holds it.
+TEST_F(SyncMode, ASecondRunIntoTheFolderIsRefused)
+{
+    std::optional<SyncRecord> held = SyncRecord::open(m_out.path());
+    ASSERT_TRUE(held);
+    const ChildResult refused = run({"--json"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.standardOutput.count("\"code\":\"sync_record_busy\""), 3) << refused.standardOutput.constData();
+    EXPECT_FALSE(fs::exists(m_out / "A"));
+}
+
+// A source gone from the list: its output is an orphan, listed by the run
+// and the plan, and removed with the folders it leaves empty only on request.
+TEST_F(SyncMode, OrphansAreListedAndRemovedOnlyOnRequest)
+{
+    ASSERT_EQ(run().exitCode, 0);
+    fs::remove(m_library / "A/2/y.wav");
+    const QByteArray orphan = "ORPHAN\t" + PathBytes(m_out / "A/2/y.mp3") + '\n';
+    EXPECT_TRUE(run({"--plan"}).standardOutput.contains(orphan));
+    const ChildResult listed = run();
+    EXPECT_TRUE(listed.standardOutput.contains(orphan)) << listed.standardOutput.constData();
+    EXPECT_TRUE(fs::exists(m_out / "A/2/y.mp3"));
+
+    const ChildResult pruned = run({"--prune"});
+    EXPECT_TRUE(pruned.standardOutput.contains("REMOVED\t" + PathBytes(m_out / "A/2/y.mp3") + '\n'))
+        << pruned.standardOutput.constData();
+    EXPECT_FALSE(fs::exists(m_out / "A/2"));
+    EXPECT_TRUE(fs::exists(m_out / "A/1/x.mp3"));
+    EXPECT_FALSE(run().standardOutput.contains("ORPHAN"));
+}
