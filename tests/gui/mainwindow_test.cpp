@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, DestinationModeEnablesTheFolderOnlyForChosenFolder)
     auto *folder = control<FolderField>(QStringLiteral("C1_03"));
     folder->setPath(QStringLiteral("/music"));
     const struct { int row; bool enabled; } cases[] = {
-        {2, true}, {0, false}, {3, true}, {1, false}, {2, true}, {-1, false}, {3, true}, {3, true}};
+        {2, true}, {0, false}, {3, true}, {1, false}, {2, true}, {-1, false}, {3, true}, {3, true}, {4, true}, {0, false}};
     for (const auto &c : cases) {
         if (c.row >= 0)
             mode.choose(c.row);
