@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace sorvane;
@@ -29,12 +32,17 @@ protected:
 
     ChildResult run(std::vector<std::string> extra = {}) const
     {
+        return prooffixtures::RunChild(prooffixtures::BatchPath(), arguments(std::move(extra)));
+    }
+
+    std::vector<std::string> arguments(std::vector<std::string> extra = {}) const
+    {
         std::vector<std::string> arguments{"--settings", testsupport::EmptySettingsFile, "--set",
                                            "C3_01=" + std::to_string(Mp3Row), "--set", "C1_02=4", "--set",
                                            "C1_03=" + m_out.path().native()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back(m_library.path().native());
-        return prooffixtures::RunChild(prooffixtures::BatchPath(), arguments);
+        return arguments;
     }
 
     QByteArray line(const char *status, const char *song, const char *output) const
@@ -139,4 +147,32 @@ TEST_F(SyncMode, OrphansAreListedAndRemovedOnlyOnRequest)
     EXPECT_FALSE(fs::exists(m_out / "A/2"));
     EXPECT_TRUE(fs::exists(m_out / "A/1/x.mp3"));
     EXPECT_FALSE(run().standardOutput.contains("ORPHAN"));
+}
+
+// Killed in the middle of a run, then run again: what was done is kept and
+// only the rest is converted. The converter that hangs is a fake; the re-run
+// has the real one.
+TEST_F(SyncMode, KilledHalfWayThenRunAgain)
+{
+    // Sources the fake copies into whole outputs; it hangs on the third.
+    for (const char *song : {"A/1/x.wav", "A/2/y.wav", "B/hang.wav", "B/z.wav"})
+        testsupport::WriteBytes(m_library / song, testsupport::AudioBytes(song));
+    testsupport::InstallFakeConverter(testsupport::Fake::HangByName);
+    {
+        prooffixtures::Child batch(prooffixtures::BatchPath(), arguments(), {.timeout = std::chrono::seconds(60)});
+        const fs::path started = m_library / "B/hang.wav.started";
+        for (int waited = 0; !fs::exists(started) && waited < 20000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(started)) << "the fake converter did not reach the hanging source";
+        fs::remove(started);
+        ::kill(batch.pid(), SIGKILL);
+        batch.wait();
+    }
+    testsupport::RemoveFakeConverter();
+    const ChildResult again = run();
+    EXPECT_EQ(again.exitCode, 0) << again.standardOutput.constData();
+    EXPECT_TRUE(again.standardOutput.contains(line("SKIPPED", "A/2/y.wav", "A/2/y.mp3"))) << again.standardOutput.constData();
+    EXPECT_TRUE(again.standardOutput.contains(line("OK", "B/hang.wav", "B/hang.mp3")));
+    EXPECT_TRUE(again.standardOutput.endsWith("2 converted, 0 failed, 2 up to date\n")) << again.standardOutput.constData();
+    EXPECT_EQ(batchsupport::Entries(m_out / "B"), (std::set<std::string>{"hang.mp3", "z.mp3"})) << "no partial file left";
 }
