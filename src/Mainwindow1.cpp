@@ -672,6 +672,8 @@ void TMainForm1::runFinished(const BatchReport &report)
         QApplication::beep();
         Notify(this, UnsupportedFilesMessage, EndReportDetails(report));
     }
+    if (report.syncRecordDamaged)
+        Notify(this, SyncRecordDamagedMessage, {}, QMessageBox::Warning);
     if (!report.orphans.empty())
         askToRemoveOrphans(report.orphans);
     QApplication::beep();

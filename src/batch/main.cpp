@@ -276,6 +276,10 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
             Print(stderr, ConverterNotFoundMessage().toUtf8() + '\n');
         if (!report.generalError.isEmpty())
             Print(stderr, report.generalError.toUtf8() + '\n');
+        if (report.syncRecordDamaged)
+            Print(stderr, QStringLiteral("sorvane-batch: part of the folder-sync record in %1 did not read; the outputs "
+                                         "it no longer names were left alone and their sources converted again\n")
+                              .arg(DisplayPath(options.C1_03)).toUtf8());
         const std::vector<std::filesystem::path> removed
             = prune ? PruneSyncOrphans(options.C1_03, report.orphans) : std::vector<std::filesystem::path>();
         for (const std::filesystem::path &orphan : prune ? removed : report.orphans)

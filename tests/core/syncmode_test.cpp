@@ -176,3 +176,21 @@ TEST_F(SyncMode, KilledHalfWayThenRunAgain)
     EXPECT_TRUE(again.standardOutput.endsWith("2 converted, 0 failed, 2 up to date\n")) << again.standardOutput.constData();
     EXPECT_EQ(batchsupport::Entries(m_out / "B"), (std::set<std::string>{"hang.mp3", "z.mp3"})) << "no partial file left";
 }
+
+// A record damaged on the disk: said once; nothing it no longer names is
+// replaced or removed; those sources are converted again under new names.
+TEST_F(SyncMode, ADamagedRecordNeverCostsAFile)
+{
+    ASSERT_EQ(run().exitCode, 0);
+    const fs::path record = m_out / SyncRecord::FileName;
+    testsupport::WriteBytes(record, "not a record\n");
+    const QByteArray before = testsupport::ReadBytes(m_out / "B/z.mp3");
+    fs::remove(m_library / "A/2/y.wav");
+    const ChildResult damaged = run();
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.standardOutput.constData();
+    EXPECT_EQ(damaged.standardError.count("folder-sync record"), 1) << damaged.standardError.constData();
+    EXPECT_TRUE(damaged.standardOutput.contains(line("OK", "B/z.wav", "B/変換 ～ z.mp3"))) << damaged.standardOutput.constData();
+    EXPECT_FALSE(damaged.standardOutput.contains("ORPHAN")) << "what the record does not name is no orphan";
+    EXPECT_EQ(testsupport::ReadBytes(m_out / "B/z.mp3"), before);
+    EXPECT_TRUE(fs::exists(m_out / "A/2/y.mp3"));
+}

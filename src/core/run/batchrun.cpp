@@ -146,10 +146,12 @@ void BatchRun::openSyncRecord()
     if (m_options.destinationMode() != DestinationMode::InStep || !m_decidedOutputs.empty())
         return;
     std::optional<SyncRecord> record = SyncRecord::open(m_options.C1_03);
-    if (record)
-        m_sync.emplace(std::move(*record), m_options, m_sourceRoot);
-    else
+    if (!record) {
         m_syncBusy = true;
+        return;
+    }
+    m_report.syncRecordDamaged = record->damaged();
+    m_sync.emplace(std::move(*record), m_options, m_sourceRoot);
 }
 
 // Starts sources in list order until the run is full or the next one must

@@ -31,6 +31,9 @@ inline const QString UnsupportedFilesMessage =
     QStringLiteral("変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい。");
 inline const QString GeneralErrorMessage = QStringLiteral("原因が特定できないエラーが生じました。処理を中止します。");
 inline const QString StopFailedMessage = QStringLiteral("変換を中止できませんでした。");
+inline const QString SyncRecordDamagedMessage = QStringLiteral(
+    "ﾌｫﾙﾀﾞ同期の記録 (.sorvane-sync) の一部が読めませんでした。記録から分からない変換済みﾌｧｲﾙには触れず、"
+    "その変換元は新しい名前で変換し直しました。");
 inline const QString OrphanText = QStringLiteral("変換元がなくなりました (そのまま残しています)");
 inline const QString RemoveOrphansQuestion = QStringLiteral(
     "ﾌｫﾙﾀﾞ同期: 変換元がなくなった変換済みﾌｧｲﾙが %1 件あります。削除しますか？\n"
@@ -68,6 +71,8 @@ struct BatchReport
     // The folder-sync mode's outputs whose sources are gone from the list
     // (only when every source was taken): kept until the user prunes them.
     std::vector<std::filesystem::path> orphans;
+    // Some of its record did not read: what it named is converted again.
+    bool syncRecordDamaged = false;
     QList<ConversionResult> failures;
     // The converter could not be found: nothing was converted (see ConverterNotFoundMessage()).
     bool converterMissing = false;
