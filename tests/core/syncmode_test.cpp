@@ -194,3 +194,16 @@ TEST_F(SyncMode, ADamagedRecordNeverCostsAFile)
     EXPECT_EQ(testsupport::ReadBytes(m_out / "B/z.mp3"), before);
     EXPECT_TRUE(fs::exists(m_out / "A/2/y.mp3"));
 }
+
+// Two sources with one output name keep their names from run to run, in
+// list order: the run never replaces its own output.
+TEST_F(SyncMode, TwoSourcesOfOneNameKeepTheirNames)
+{
+    place(m_library / "B/z.flac");
+    const ChildResult first = run();
+    EXPECT_TRUE(first.standardOutput.contains(line("OK", "B/z.flac", "B/z.mp3"))) << first.standardOutput.constData();
+    EXPECT_TRUE(first.standardOutput.contains(line("OK", "B/z.wav", "B/変換 ～ z.mp3")));
+    const ChildResult again = run();
+    EXPECT_TRUE(again.standardOutput.endsWith("0 converted, 0 failed, 4 up to date\n")) << again.standardOutput.constData();
+    EXPECT_TRUE(run({"--plan"}).standardOutput.endsWith("0 planned, 0 refused, 4 up to date\n"));
+}

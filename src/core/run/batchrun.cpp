@@ -168,7 +168,7 @@ void BatchRun::launchNext()
         if (refusal.kind == FailureKind::None && m_syncBusy)
             refusal = ReasonOf(FailureKind::SyncRecordBusy);
         if (m_sync)
-            m_sync->given(decision.output);
+            m_sync->give(decision.output);
         bool replacing = false;
         if (refusal.kind == FailureKind::None && m_sync) {
             const auto [verdict, entry] = m_sync->check(m_sources[index], decision.output);
@@ -193,9 +193,10 @@ void BatchRun::launchNext()
 OutputDecision BatchRun::decideOutput(std::size_t index) const
 {
     const fs::path &source = m_sources[index];
-    if (m_sync) // an output the mode wrote is no taken name: it is replaced when out of date
-        return DecideOutput(m_options, source, m_sourceRoot,
-                            [this](const fs::path &path) { return IsTakenName(path) && !m_sync->wrote(path); });
+    if (m_sync) // an output the mode wrote is no taken name (it is replaced when out of date), unless this run gave it
+        return DecideOutput(m_options, source, m_sourceRoot, [this](const fs::path &path) {
+            return m_sync->isGiven(path) || (IsTakenName(path) && !m_sync->wrote(path));
+        });
     if (m_decidedOutputs.empty())
         return DecideOutput(m_options, source, m_sourceRoot, IsTakenName);
     const FailureReason refusal = RefusalOf(m_options, source, m_decidedOutputs[index], IsTakenName);

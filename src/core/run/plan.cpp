@@ -31,7 +31,7 @@ std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std:
         if (sync && decision.refusal.isEmpty())
             decision.upToDate = sync->check(source, decision.output).first == SyncVerdict::UpToDate;
         if (sync)
-            sync->given(decision.output);
+            sync->give(decision.output);
         // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
         if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second) {
             const FailureReason earlier = ReasonOf(FailureKind::OutputOfEarlierSource);

@@ -112,7 +112,9 @@ public:
     bool converted(const std::filesystem::path &output, const SyncEntry &entry);
     // Notes that a source of this run has `output` as its output (converted,
     // up to date or refused): it is then no orphan.
-    void given(const std::filesystem::path &output) { m_given.insert(relative(output)); }
+    void give(const std::filesystem::path &output) { m_given.insert(relative(output)); }
+    // Whether an earlier source of this run has `output`: then it is taken.
+    bool isGiven(const std::filesystem::path &output) const { return m_given.contains(relative(output)); }
     // The recorded outputs no source of this run was given, in the chosen folder.
     std::vector<std::filesystem::path> orphans() const;
     SyncRecord &record() { return m_record; }
