@@ -167,6 +167,20 @@ bool SyncRecord::record(const std::string &output, const SyncEntry &entry)
     return true;
 }
 
+bool SyncRecord::record(const std::vector<std::pair<std::string, SyncEntry>> &outputs)
+{
+    if (!m_lock.held())
+        return false;
+    QByteArray lines;
+    for (const auto &[output, entry] : outputs)
+        lines += EntryLine(output, entry);
+    if (!append(lines))
+        return false;
+    for (const auto &[output, entry] : outputs)
+        m_entries[output] = entry;
+    return true;
+}
+
 bool SyncRecord::forget(const std::string &output)
 {
     if (!m_lock.held())

@@ -70,6 +70,8 @@ public:
     // Records that `output` now holds a conversion of `entry`, or that it is
     // gone; false when the file could not be written.
     bool record(const std::string &output, const SyncEntry &entry);
+    // Records many at once, flushed once: outputs made elsewhere.
+    bool record(const std::vector<std::pair<std::string, SyncEntry>> &outputs);
     bool forget(const std::string &output);
     // Rewrites the file with what it holds now, as one line an output.
     bool compact();
