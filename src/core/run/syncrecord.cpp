@@ -138,9 +138,12 @@ void SyncRecord::read()
     }
 }
 
-// A torn last line is dropped first, so that the new line stands on its own.
+// Only a record held for a run is written. A torn last line is dropped
+// first, so that the new line stands on its own.
 bool SyncRecord::append(const QByteArray &line)
 {
+    if (!m_lock.held())
+        return false;
     if (m_tornTail && !compact())
         return false;
     const bool fresh = !fs::exists(m_file);
@@ -159,18 +162,11 @@ bool SyncRecord::append(const QByteArray &line)
 
 bool SyncRecord::record(const std::string &output, const SyncEntry &entry)
 {
-    if (!m_lock.held())
-        return false;
-    if (!append(EntryLine(output, entry)))
-        return false;
-    m_entries[output] = entry;
-    return true;
+    return record({{output, entry}});
 }
 
 bool SyncRecord::record(const std::vector<std::pair<std::string, SyncEntry>> &outputs)
 {
-    if (!m_lock.held())
-        return false;
     QByteArray lines;
     for (const auto &[output, entry] : outputs)
         lines += EntryLine(output, entry);
@@ -183,8 +179,6 @@ bool SyncRecord::record(const std::vector<std::pair<std::string, SyncEntry>> &ou
 
 bool SyncRecord::forget(const std::string &output)
 {
-    if (!m_lock.held())
-        return false;
     if (!append(ForgetLine(output)))
         return false;
     m_entries.erase(output);
