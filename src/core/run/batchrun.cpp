@@ -8,6 +8,7 @@
 #include "run/outputfolders.h"
 #include "run/outputnames.h"
 #include "run/partialfile.h"
+#include "run/plan.h"
 
 #include <algorithm>
 
@@ -152,13 +153,29 @@ void BatchRun::openSyncRecord()
     }
     m_report.syncRecordDamaged = record->damaged();
     m_sync.emplace(std::move(*record), m_options, m_sourceRoot);
+    // Whether a source is up to date is known before anything is made: each
+    // one is then passed over at once, and an unchanged library costs its plan.
+    m_upToDate.resize(m_sources.size());
+    std::size_t index = 0;
+    DecideInListOrder(m_options, m_sources, m_sourceRoot, &*m_sync, [this, &index](const fs::path &, const OutputDecision &decision) {
+        if (decision.upToDate)
+            m_upToDate[index] = PathByteString(decision.output);
+        ++index;
+        return true;
+    });
 }
 
 // Starts sources in list order until the run is full or the next one must
-// wait. Refused sources end at once without a converter.
+// wait. Refused and up-to-date sources end at once without a converter.
 void BatchRun::launchNext()
 {
-    while (m_running.size() < std::size_t(m_conversionsAtOnce) && m_next < m_sources.size() && !mustWait(m_next)) {
+    while (m_next < m_sources.size()) {
+        if (skipIfUpToDate(m_next)) {
+            ++m_next;
+            continue;
+        }
+        if (m_running.size() >= std::size_t(m_conversionsAtOnce) || mustWait(m_next))
+            break;
         const int index = int(m_next++);
         const OutputDecision decision = decideOutput(index);
         FailureReason refusal{decision.refusalKind, decision.refusal};
@@ -190,6 +207,16 @@ void BatchRun::launchNext()
     endWhenIdle();
 }
 
+bool BatchRun::skipIfUpToDate(std::size_t index)
+{
+    if (m_upToDate.empty() || m_upToDate[index].empty())
+        return false;
+    const fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
+    m_sync->give(output);
+    record(int(index), {m_sources[index], output, ConversionOutcome::Skipped, FailureKind::None, {}});
+    return true;
+}
+
 OutputDecision BatchRun::decideOutput(std::size_t index) const
 {
     const fs::path &source = m_sources[index];
@@ -207,6 +234,8 @@ OutputDecision BatchRun::decideOutput(std::size_t index) const
 // output could get: then the name is decided only once that one has ended.
 bool BatchRun::mustWait(std::size_t index) const
 {
+    if (m_running.empty())
+        return false;
     const fs::path &source = m_sources[index];
     std::vector<fs::path> files = m_decidedOutputs.empty() ? OutputCandidates(m_options, source, m_sourceRoot)
                                                            : std::vector<fs::path>{m_decidedOutputs[index]};
@@ -314,7 +343,7 @@ void BatchRun::endWhenIdle()
     }
     m_outputFolders.removeEmpty();
     if (m_sync) {
-        m_sync->record().compact();
+        m_sync->record().tidy();
         if (!m_cancelled)
             m_report.orphans = m_sync->orphans();
         m_sync.reset(); // the record is free once the run ends: the orphans may be pruned

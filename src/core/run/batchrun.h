@@ -155,6 +155,7 @@ private:
     void prepareFolders();
     void openSyncRecord();
     void launchNext();
+    bool skipIfUpToDate(std::size_t index);
     OutputDecision decideOutput(std::size_t index) const;
     bool mustWait(std::size_t index) const;
     void launch(int index, const std::filesystem::path &output, bool replacing);
@@ -179,6 +180,7 @@ private:
     OutputFolders m_outputFolders;
     std::optional<SyncState> m_sync;          // in the folder-sync mode
     bool m_syncBusy = false;                   // another run holds its record
+    std::vector<std::string> m_upToDate;       // by source, the output it has (bytes) or nothing
     bool m_cancelled = false;                  // not every source was taken
     std::map<int, SyncEntry> m_syncEntries;    // what each running conversion records when done
     bool m_ended = false;

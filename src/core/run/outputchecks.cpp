@@ -91,6 +91,18 @@ FailureReason OutputChecks::cannotMakeReason(std::string_view output)
     return {};
 }
 
+// Sources come in runs from one folder: their outputs' folder is worked out once a run.
+const std::string &OutputChecks::outputFolder(const fs::path &source, const fs::path &sourceRoot)
+{
+    const std::string_view sourceFolder = FolderPart(PathByteString(source), NativePathRule);
+    if (m_outputFolderOf.empty() || sourceFolder != m_outputFolderOf || sourceRoot != m_outputFolderRoot) {
+        m_outputFolder = OutputFolderBytes(m_options, source, sourceRoot);
+        m_outputFolderOf = sourceFolder;
+        m_outputFolderRoot = sourceRoot;
+    }
+    return m_outputFolder;
+}
+
 OutputDecision OutputChecks::decide(const fs::path &source, const fs::path &sourceRoot, const NameTest &isTaken)
 {
     m_lastAsked.clear();
@@ -101,7 +113,7 @@ OutputDecision OutputChecks::decide(const fs::path &source, const fs::path &sour
         }
         return m_lastTaken;
     };
-    std::string output = ResolveOutputBytes(m_options, m_extension, source, sourceRoot, takenOnce);
+    std::string output = ResolveOutputBytes(m_options, m_extension, source, outputFolder(source, sourceRoot), takenOnce);
     FailureReason refusal = refusalOf(source, output, takenOnce);
     return {PathFromByteString(std::move(output)), std::move(refusal.text), refusal.kind};
 }

@@ -41,6 +41,8 @@ public:
     FileKeys &keys() { return m_keys; }
     // IsTakenName() from the status below.
     bool isTakenName(std::string_view path) { return IsTakenByStatus(path, linkStatus(path), m_lookup); }
+    // Whether something, even a dangling link, is at `path`.
+    bool exists(std::string_view path) { return std::filesystem::exists(linkStatus(path)); }
 
 private:
     // The nearest existing folder on the way to an output's folder.
@@ -53,6 +55,7 @@ private:
     // What is known about the folder `output` goes into.
     const Folder &folder(std::string_view output);
     FailureReason cannotMakeReason(std::string_view output);
+    const std::string &outputFolder(const std::filesystem::path &source, const std::filesystem::path &sourceRoot);
     // The path's own status, looked up once when asked about twice in a row.
     std::filesystem::file_status linkStatus(std::string_view path);
 
@@ -62,6 +65,9 @@ private:
     FolderLookup m_lookup;
     std::string m_lastPath;
     std::filesystem::file_status m_lastStatus;
+    std::string m_outputFolderOf; // the folder of the last source, as spelled, with its root and OutputFolderBytes()
+    std::filesystem::path m_outputFolderRoot;
+    std::string m_outputFolder;
     std::string m_lastAsked; // the name the decision in progress last asked about, and the answer
     bool m_lastTaken = false;
     std::unordered_map<std::string, Folder, TextHash, std::equal_to<>> m_folders; // by the spelling of the folder

@@ -10,11 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view View(const QByteArray &bytes)
-{
-    return {bytes.constData(), std::size_t(bytes.size())};
-}
-
 std::string WithNewNamePrefix(std::string_view path, PathRule rule)
 {
     std::string result(FolderPart(path, rule));
@@ -80,13 +75,17 @@ std::string ResolveOutputPath(std::string_view source, DestinationMode mode, std
     return output;
 }
 
-std::string ResolveOutputBytes(const OptionSet &options, const std::optional<std::string> &extension,
-                               const fs::path &source, const fs::path &sourceRoot, const NameTest &isFile)
+std::string OutputFolderBytes(const OptionSet &options, const fs::path &source, const fs::path &sourceRoot)
 {
-    const QByteArray folderBytes
-        = IntoChosenFolder(options.destinationMode()) ? PathBytes(ChosenFolderFor(options, source, sourceRoot)) : QByteArray();
-    return ResolveOutputPath(PathByteString(source), options.destinationMode(), View(folderBytes), extension,
-                             NativePathRule, isFile);
+    return IntoChosenFolder(options.destinationMode()) ? PathByteString(ChosenFolderFor(options, source, sourceRoot))
+                                                       : std::string();
+}
+
+std::string ResolveOutputBytes(const OptionSet &options, const std::optional<std::string> &extension,
+                               const fs::path &source, std::string_view outputFolder, const NameTest &isFile)
+{
+    return ResolveOutputPath(PathByteString(source), options.destinationMode(), outputFolder, extension, NativePathRule,
+                             isFile);
 }
 
 std::optional<std::string> OutputExtension(const OptionSet &options)
@@ -109,7 +108,8 @@ std::filesystem::path CommonSourceFolder(const std::vector<std::filesystem::path
 std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::filesystem::path &source,
                                         const std::filesystem::path &sourceRoot, const FileTest &isFile)
 {
-    return PathFromByteString(ResolveOutputBytes(options, OutputExtension(options), source, sourceRoot, OnBytes(isFile)));
+    return PathFromByteString(ResolveOutputBytes(options, OutputExtension(options), source,
+                                                 OutputFolderBytes(options, source, sourceRoot), OnBytes(isFile)));
 }
 
 std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source,

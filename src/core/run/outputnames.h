@@ -52,9 +52,16 @@ std::filesystem::path ResolveOutputPath(const OptionSet &options, const std::fil
 std::vector<std::filesystem::path> OutputCandidates(const OptionSet &options, const std::filesystem::path &source,
                                                     const std::filesystem::path &sourceRoot);
 
-// ResolveOutputPath() with the output extension already worked out, on the output's bytes.
+// The folder the source's output goes into in the modes with a chosen
+// folder (its bytes); empty in the others, where it goes beside the source.
+// The same for every source of one folder.
+std::string OutputFolderBytes(const OptionSet &options, const std::filesystem::path &source,
+                              const std::filesystem::path &sourceRoot);
+
+// ResolveOutputPath() with the output extension and OutputFolderBytes()
+// already worked out, on the output's bytes.
 std::string ResolveOutputBytes(const OptionSet &options, const std::optional<std::string> &extension,
-                               const std::filesystem::path &source, const std::filesystem::path &sourceRoot,
+                               const std::filesystem::path &source, std::string_view outputFolder,
                                const NameTest &isFile);
 
 } // namespace sorvane

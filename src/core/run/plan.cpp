@@ -10,16 +10,10 @@ namespace sorvane {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
-                                const PlannedOutput &each)
+bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &sources, const fs::path &sourceRoot,
+                       const SyncState *sync, const PlannedOutput &each)
 {
-    // Only the folder-keeping mode reads the sources' common folder.
-    const fs::path sourceRoot
-        = KeepsFolderTree(options.destinationMode()) ? CommonSourceFolder(sources) : fs::path();
     OutputChecks checks(options);
-    std::optional<SyncState> sync; // in the folder-sync mode, its record as it stands
-    if (options.destinationMode() == DestinationMode::InStep)
-        sync.emplace(SyncRecord::read(options.C1_03), options, sourceRoot);
     std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
     planned.reserve(sources.size());
     const NameTest isTaken = [&](std::string_view path) {
@@ -29,18 +23,35 @@ std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std:
     for (const fs::path &source : sources) {
         OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
         if (sync && decision.refusal.isEmpty())
-            decision.upToDate = sync->check(source, decision.output).first == SyncVerdict::UpToDate;
-        if (sync)
-            sync->give(decision.output);
+            decision.upToDate = sync->check(source, decision.output, checks.exists(PathByteString(decision.output))).first
+                == SyncVerdict::UpToDate;
         // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
         if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second) {
             const FailureReason earlier = ReasonOf(FailureKind::OutputOfEarlierSource);
             decision = {decision.output, earlier.text, earlier.kind};
         }
         if (!each(source, decision))
-            return {};
+            return false;
     }
-    return sync ? sync->orphans() : std::vector<fs::path>();
+    return true;
+}
+
+std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
+                                const PlannedOutput &each)
+{
+    // Only the folder-keeping mode reads the sources' common folder.
+    const fs::path sourceRoot
+        = KeepsFolderTree(options.destinationMode()) ? CommonSourceFolder(sources) : fs::path();
+    std::optional<SyncState> sync; // in the folder-sync mode, its record as it stands
+    if (options.destinationMode() == DestinationMode::InStep)
+        sync.emplace(SyncRecord::read(options.C1_03), options, sourceRoot);
+    const bool whole = DecideInListOrder(options, sources, sourceRoot, sync ? &*sync : nullptr,
+                                         [&](const fs::path &source, const OutputDecision &decision) {
+                                             if (sync)
+                                                 sync->give(decision.output);
+                                             return each(source, decision);
+                                         });
+    return whole && sync ? sync->orphans() : std::vector<fs::path>();
 }
 
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources)

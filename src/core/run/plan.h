@@ -12,6 +12,7 @@
 namespace sorvane {
 
 class OptionSet;
+class SyncState;
 
 struct PlannedConversion
 {
@@ -33,6 +34,10 @@ using PlannedOutput = std::function<bool(const std::filesystem::path &source, co
 // every source was planned.
 std::vector<std::filesystem::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
                                              const PlannedOutput &each);
+// The decisions of a plan, with the folder-sync mode's `sync` (or none) and
+// the sources' common folder already known; false when `each` stopped it.
+bool DecideInListOrder(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
+                       const std::filesystem::path &sourceRoot, const SyncState *sync, const PlannedOutput &each);
 // The same, collected with each source's command line.
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources);
 

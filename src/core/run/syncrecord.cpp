@@ -10,7 +10,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 namespace sorvane {
 
@@ -27,9 +27,36 @@ QByteArray Escaped(const std::string &bytes)
     return QByteArray::fromStdString(bytes).toPercentEncoding("/ !\"#$&'()*+,-.:;<=>?@[\\]^_`{|}~");
 }
 
-std::string Unescaped(const QByteArray &field)
+std::string Unescaped(QByteArrayView field)
 {
-    return QByteArray::fromPercentEncoding(field).toStdString();
+    if (!field.contains('%'))
+        return std::string(field.data(), std::size_t(field.size()));
+    return QByteArray::fromPercentEncoding(field.toByteArray()).toStdString();
+}
+
+// A line's tab-separated fields, as views into it.
+std::vector<QByteArrayView> Fields(QByteArrayView line)
+{
+    std::vector<QByteArrayView> fields;
+    for (qsizetype tab; (tab = line.indexOf('\t')) >= 0; line = line.sliced(tab + 1))
+        fields.push_back(line.first(tab));
+    fields.push_back(line);
+    return fields;
+}
+
+// The bytes of `path` below `root`, as lexically_relative() gives them, read
+// off the bytes where `path` spells `root` first (as paths made from it do).
+std::string RelativeBytes(const fs::path &path, const fs::path &root)
+{
+    const std::string &bytes = path.native();
+    const std::string &rootBytes = root.native();
+    const bool rootEnds = !rootBytes.empty() && rootBytes.back() == fs::path::preferred_separator;
+    const std::size_t start = rootBytes.size() + (rootEnds ? 0 : 1);
+    if (!rootBytes.empty() && bytes.size() > start && bytes.starts_with(rootBytes)
+        && bytes[start - 1] == fs::path::preferred_separator && bytes.find("/.", start - 1) == std::string::npos
+        && bytes.find("//", start - 1) == std::string::npos)
+        return bytes.substr(start);
+    return path.lexically_relative(root).native();
 }
 
 QByteArray EntryLine(const std::string &output, const SyncEntry &entry)
@@ -63,15 +90,12 @@ QByteArray OutputOptionsDigest(const OptionSet &options)
 
 std::optional<SyncEntry> SyncEntryOf(const fs::path &source, const fs::path &sourceRoot, const QByteArray &digest)
 {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(source, error);
-    if (error)
+    const std::optional<SizeAndTime> facts = FileSizeAndTime(source);
+    if (!facts)
         return std::nullopt;
-    const fs::file_time_type modified = fs::last_write_time(source, error);
-    if (error)
-        return std::nullopt;
-    return SyncEntry{source.lexically_relative(sourceRoot).native(), size,
-                     std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count(), digest};
+    return SyncEntry{RelativeBytes(source, sourceRoot), facts->size,
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(facts->modified.time_since_epoch()).count(),
+                     digest};
 }
 
 std::optional<SyncRecord> SyncRecord::open(const fs::path &destination)
@@ -106,28 +130,38 @@ const SyncEntry *SyncRecord::entry(const std::string &output) const
 }
 
 // Replays the file's lines in order; a last line without its line end was
-// torn by a crash and is passed over.
+// torn by a crash and is passed over. Entries made with the same options
+// share one digest.
 void SyncRecord::read()
 {
-    std::ifstream in(m_file, std::ios::binary);
+    std::ifstream in(m_file, std::ios::binary | std::ios::ate); // by the path's bytes: any name
     if (!in)
         return;
-    const QByteArray bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+    QByteArray bytes(qsizetype(in.tellg()), Qt::Uninitialized);
+    in.seekg(0);
+    in.read(bytes.data(), bytes.size());
+    bytes.truncate(qsizetype(in.gcount()));
     if (!bytes.startsWith(Header)) {
         m_damaged = !bytes.isEmpty();
         return;
     }
-    QList<QByteArray> lines = bytes.mid(Header.size()).split('\n');
-    m_tornTail = !lines.takeLast().isEmpty(); // what follows the last line end
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split('\t');
+    QByteArray lastHex;
+    QByteArray lastDigest;
+    qsizetype start = Header.size();
+    for (qsizetype end; (end = bytes.indexOf('\n', start)) >= 0; start = end + 1) {
+        ++m_lines;
+        const std::vector<QByteArrayView> fields = Fields(QByteArrayView(bytes).sliced(start, end - start));
         bool sizeRead = false;
         bool timeRead = false;
         if (fields.size() == 6 && fields[0] == "+") {
+            if (fields[5] != lastHex) {
+                lastHex = fields[5].toByteArray();
+                lastDigest = QByteArray::fromHex(lastHex);
+            }
             const SyncEntry entry{Unescaped(fields[2]), fields[3].toULongLong(&sizeRead), fields[4].toLongLong(&timeRead),
-                                  QByteArray::fromHex(fields[5])};
+                                  lastDigest};
             if (sizeRead && timeRead) {
-                m_entries[Unescaped(fields[1])] = entry;
+                m_entries.insert_or_assign(Unescaped(fields[1]), entry);
                 continue;
             }
         } else if (fields.size() == 2 && fields[0] == "-") {
@@ -136,6 +170,7 @@ void SyncRecord::read()
         }
         m_damaged = true;
     }
+    m_tornTail = start < bytes.size(); // what follows the last line end
 }
 
 // Only a record held for a run is written. A torn last line is dropped
@@ -172,6 +207,7 @@ bool SyncRecord::record(const std::vector<std::pair<std::string, SyncEntry>> &ou
         lines += EntryLine(output, entry);
     if (!append(lines))
         return false;
+    m_lines += outputs.size();
     for (const auto &[output, entry] : outputs)
         m_entries[output] = entry;
     return true;
@@ -181,6 +217,7 @@ bool SyncRecord::forget(const std::string &output)
 {
     if (!append(ForgetLine(output)))
         return false;
+    ++m_lines;
     m_entries.erase(output);
     return true;
 }
@@ -210,7 +247,13 @@ bool SyncRecord::compact()
     }
     m_damaged = false;
     m_tornTail = false;
+    m_lines = m_entries.size();
     return true;
+}
+
+bool SyncRecord::tidy()
+{
+    return m_lines == m_entries.size() && !m_damaged && !m_tornTail ? true : compact();
 }
 
 SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, const SyncEntry &now, bool outputExists)
@@ -241,7 +284,7 @@ SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourc
 
 std::string SyncState::relative(const fs::path &output) const
 {
-    return output.lexically_relative(m_destination).native();
+    return RelativeBytes(output, m_destination);
 }
 
 bool SyncState::wrote(const fs::path &output) const
@@ -251,9 +294,14 @@ bool SyncState::wrote(const fs::path &output) const
 
 std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path &source, const fs::path &output) const
 {
-    std::optional<SyncEntry> now = SyncEntryOf(source, m_sourceRoot, m_digest);
     std::error_code error;
-    const bool exists = fs::exists(fs::symlink_status(output, error));
+    return check(source, output, fs::exists(fs::symlink_status(output, error)));
+}
+
+std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path &source, const fs::path &output,
+                                                                  bool exists) const
+{
+    std::optional<SyncEntry> now = SyncEntryOf(source, m_sourceRoot, m_digest);
     if (!now)
         return {exists && !wrote(output) ? SyncVerdict::Foreign : SyncVerdict::Changed, now};
     return {SyncVerdictOf(m_record, relative(output), *now, exists), now};

@@ -75,6 +75,8 @@ public:
     bool forget(const std::string &output);
     // Rewrites the file with what it holds now, as one line an output.
     bool compact();
+    // Compacts when some line of the file no longer counts (replaced, forgotten, damaged, torn).
+    bool tidy();
 
 private:
     explicit SyncRecord(std::filesystem::path destination, PathLock lock);
@@ -86,6 +88,7 @@ private:
     std::map<std::string, SyncEntry> m_entries;
     bool m_damaged = false;
     bool m_tornTail = false;
+    std::size_t m_lines = 0; // in the file, the header aside
 };
 
 // What the folder-sync mode does with one output name.
@@ -110,6 +113,9 @@ public:
     // conversion would record (none when the source cannot be read).
     std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
                                                            const std::filesystem::path &output) const;
+    // The same, where whether something is at `output` is known.
+    std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
+                                                           const std::filesystem::path &output, bool outputExists) const;
     // Records a completed conversion to `output`.
     bool converted(const std::filesystem::path &output, const SyncEntry &entry);
     // Notes that a source of this run has `output` as its output (converted,

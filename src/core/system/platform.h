@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -82,6 +83,15 @@ bool EndProcessGroup(qint64 leader, bool kill);
 // of names, to the disk, so that a power cut after a rename finds the whole
 // file under its new name. Fails with the system's error.
 void FlushToDisk(const std::filesystem::path &path, std::error_code &error);
+
+// A file's size and modification time (as std::filesystem gives them),
+// following links, from one look at the file; nothing when it cannot be read.
+struct SizeAndTime
+{
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+};
+std::optional<SizeAndTime> FileSizeAndTime(const std::filesystem::path &file);
 
 // The processor cores this program may use: its CPU affinity, not the
 // machine's total; at least 1.

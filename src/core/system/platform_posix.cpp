@@ -4,11 +4,13 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 
+#include <chrono>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -194,6 +196,17 @@ PathLock TryFileLock(const std::filesystem::path &file)
         handle = -1;
     }
     return PathLock(LockOpened(handle, LOCK_EX | LOCK_NB));
+}
+
+std::optional<SizeAndTime> FileSizeAndTime(const std::filesystem::path &file)
+{
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    using namespace std::chrono;
+    const system_clock::time_point modified(duration_cast<system_clock::duration>(
+        seconds(status.st_mtim.tv_sec) + nanoseconds(status.st_mtim.tv_nsec)));
+    return SizeAndTime{std::uintmax_t(status.st_size), file_clock::from_sys(modified)};
 }
 
 void PathLock::release()
