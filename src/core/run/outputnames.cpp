@@ -98,7 +98,12 @@ std::optional<std::string> OutputExtension(const OptionSet &options)
 std::filesystem::path CommonSourceFolder(const std::vector<std::filesystem::path> &sources)
 {
     std::optional<fs::path> common;
+    std::string_view lastFolder; // sources come in runs from one folder, spelled alike: each run is read once
     for (const fs::path &source : sources) {
+        const std::string_view spelling = FolderPart(PathByteString(source), NativePathRule);
+        if (common && !spelling.empty() && spelling == lastFolder)
+            continue;
+        lastFolder = spelling;
         const fs::path folder = SpelledAbsolute(source).parent_path();
         common = common ? CommonStart(*common, folder) : folder;
     }
