@@ -59,7 +59,7 @@ QString ConflictingOptions(const BatchArguments &arguments)
     if (arguments.formats) {
         const bool others = !arguments.paths.empty() || !arguments.filesFrom.empty() || arguments.jobs
             || arguments.dryRun || arguments.plan || arguments.shell || arguments.null || arguments.json || arguments.output
-            || arguments.progress || arguments.prune;
+            || arguments.progress || arguments.prune || arguments.results;
         return others ? QStringLiteral("--formats takes no PATH and goes only with --settings, --preset and --set")
                       : QString();
     }
@@ -75,6 +75,8 @@ QString ConflictingOptions(const BatchArguments &arguments)
         return QStringLiteral("--output converts; it goes with neither --dry-run nor --plan");
     if (arguments.prune && (arguments.dryRun || arguments.plan || arguments.output))
         return QStringLiteral("--prune goes with a run, without --dry-run, --plan or --output");
+    if (arguments.results && (arguments.dryRun || arguments.plan || arguments.output))
+        return QStringLiteral("--results goes with a run, without --dry-run, --plan or --output");
     return {};
 }
 
@@ -105,6 +107,8 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.output = sorvane::PathFromBytes(value);
             if (result.output->filename().empty() && result.error.isEmpty())
                 result.error = QStringLiteral("--output needs a file name, got \"%1\"").arg(QFile::decodeName(value));
+        } else if (TakeValue(argument, "--results", i, argc, argv, value, result.error)) {
+            result.results = sorvane::PathFromBytes(value);
         } else if (TakeValue(argument, "--jobs", i, argc, argv, value, result.error)) {
             result.jobs = JobCount(QFile::decodeName(value));
             if (!result.jobs && result.error.isEmpty())
@@ -163,7 +167,14 @@ QString BatchUsage()
         "  --output PATH     convert the one source to exactly PATH (a name from\n"
         "                    --plan), with every rule of a run: a taken name is refused\n"
         "                    in the modes that never overwrite; in the folder modes (2,\n"
-        "                    3) PATH's folders are made\n"
+        "                    3, 4) PATH's folders are made; the folder-sync mode keeps\n"
+        "                    no record there (see --results)\n"
+        "  --results FILE    with a run: FILE holds the OK records of conversions made\n"
+        "                    elsewhere with --output (as a run prints them, with --null\n"
+        "                    when this run has it); a source whose output is here at\n"
+        "                    the name this run gives it, whole and with the source's\n"
+        "                    date, is taken as converted (printed OK, and recorded in\n"
+        "                    the folder-sync mode); every other source converts here\n"
         "  --prune           in the folder-sync mode (C1_02=4), after the run remove the\n"
         "                    outputs it wrote earlier for sources no longer named (each\n"
         "                    printed as REMOVED<TAB>output), and the folders left empty;\n"

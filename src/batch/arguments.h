@@ -25,6 +25,7 @@ struct BatchArguments
     bool progress = false;                      // --progress: progress lines on a standard error that is no terminal
     std::vector<std::filesystem::path> filesFrom; // --files-from FILE, "-" for standard input
     std::optional<std::filesystem::path> output;  // --output PATH: the one source's decided output
+    std::optional<std::filesystem::path> results; // --results FILE: records of conversions made elsewhere
     bool formats = false;                       // --formats: which format rows the converter writes
     bool help = false;
     bool version = false;

@@ -248,16 +248,25 @@ std::optional<bool> ChosenFormatWritable(const OptionSet &options)
     return false;
 }
 
-// Converts the sources; with `output`, the one source to exactly that file.
-// A write to standard output that fails stops the run as a signal does.
-int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, int conversionsAtOnce,
-            const std::optional<std::filesystem::path> &output, const RecordPrinter &printer,
-            StandardOutput &standardOutput, StatusLine::Mode statusMode, bool prune)
+// How a run goes beyond converting the list.
+struct RunChoices
 {
-    BatchRun run(options, sources, conversionsAtOnce);
+    int conversionsAtOnce = 1;
+    std::optional<std::filesystem::path> output; // the one source to exactly that file
+    std::unordered_map<std::string, std::string> madeElsewhere; // --results: outputs by source
+    bool prune = false;
+};
+
+// Converts the sources. A write to standard output that fails stops the run
+// as a signal does.
+int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, RunChoices choices,
+            const RecordPrinter &printer, StandardOutput &standardOutput, StatusLine::Mode statusMode)
+{
+    BatchRun run(options, sources, choices.conversionsAtOnce);
     StatusLine statusLine(run, int(sources.size()), statusMode);
-    if (output)
-        run.useDecidedOutputs({*output});
+    if (choices.output)
+        run.useDecidedOutputs({*choices.output});
+    run.useOutputsMadeElsewhere(choices.madeElsewhere);
     bool interrupted = false;
     OnTerminationRequest([&] {
         interrupted = true;
@@ -281,9 +290,9 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
                                          "it no longer names were left alone and their sources converted again\n")
                               .arg(DisplayPath(options.C1_03)).toUtf8());
         const std::vector<std::filesystem::path> removed
-            = prune ? PruneSyncOrphans(options.C1_03, report.orphans) : std::vector<std::filesystem::path>();
-        for (const std::filesystem::path &orphan : prune ? removed : report.orphans)
-            printer.orphan(prune ? "REMOVED" : "ORPHAN", orphan);
+            = choices.prune ? PruneSyncOrphans(options.C1_03, report.orphans) : std::vector<std::filesystem::path>();
+        for (const std::filesystem::path &orphan : choices.prune ? removed : report.orphans)
+            printer.orphan(choices.prune ? "REMOVED" : "ORPHAN", orphan);
         printer.summary(QByteArray::number(report.converted) + " converted, "
                         + QByteArray::number(report.failed + report.stopped) + " failed"
                         + (report.skipped > 0 ? ", " + QByteArray::number(report.skipped) + " up to date" : QByteArray()));
@@ -328,8 +337,6 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         return Usage(error);
 
     const Sources sources = TakeSources(std::move(*named));
-    if (arguments.output && options.destinationMode() == DestinationMode::InStep)
-        return Usage(QStringLiteral("--output cannot be used with the folder-sync mode (C1_02=4)"));
     if (arguments.output && sources.paths.size() > 1)
         return Usage(QStringLiteral("--output needs exactly one source; the paths gave %1").arg(sources.paths.size()));
     if (arguments.output && sources.paths.empty())
@@ -338,9 +345,17 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
                                 : arguments.null ? RecordFormat::Null
                                                  : RecordFormat::Lines,
                                 output);
-    const int conversionsAtOnce = !arguments.jobs ? ConversionsAtOnce(options)
-        : *arguments.jobs == 0                    ? std::min(UsableProcessorCores(), MaxConversionsAtOnce)
-                                                  : *arguments.jobs;
+    RunChoices choices{.conversionsAtOnce = !arguments.jobs ? ConversionsAtOnce(options)
+                           : *arguments.jobs == 0 ? std::min(UsableProcessorCores(), MaxConversionsAtOnce)
+                                                  : *arguments.jobs,
+                       .output = arguments.output,
+                       .prune = arguments.prune};
+    if (arguments.results) {
+        const std::optional<QByteArray> records = ReadAll(*arguments.results, error);
+        if (!records)
+            return Usage(error);
+        choices.madeElsewhere = ConvertedOutputs(*records, arguments.null);
+    }
     if (writes) {
         const std::optional<bool> writable = ChosenFormatWritable(options);
         if (!writable)
@@ -350,8 +365,8 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
     }
     const int status = arguments.plan   ? Plan(options, sources.paths, printer, output)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell)
-                                        : Convert(options, sources.paths, conversionsAtOnce, arguments.output, printer,
-                                                  output, StatusLine::ModeFor(stderr, arguments.progress), arguments.prune);
+                                        : Convert(options, sources.paths, std::move(choices), printer, output,
+                                                  StatusLine::ModeFor(stderr, arguments.progress));
     return status == AllConverted && sources.incomplete ? SomeFailed : status;
 }
 

@@ -207,3 +207,41 @@ TEST_F(SyncMode, TwoSourcesOfOneNameKeepTheirNames)
     EXPECT_TRUE(again.standardOutput.endsWith("0 converted, 0 failed, 4 up to date\n")) << again.standardOutput.constData();
     EXPECT_TRUE(run({"--plan"}).standardOutput.endsWith("0 planned, 0 refused, 4 up to date\n"));
 }
+
+// Converted on another machine: each output is made there with --output
+// (where the mode keeps no record) and brought back with its date; the run
+// here with the results takes the whole ones as converted and records them,
+// converts what came back broken under a new name, and then everything is
+// up to date.
+TEST_F(SyncMode, OutputsConvertedElsewhereAreRecordedHere)
+{
+    Folder host;
+    QByteArray results;
+    for (const char *song : {"A/1/x", "A/2/y", "B/z"}) {
+        const fs::path source = m_library / (std::string(song) + ".wav");
+        const fs::path made = host / (std::string(song) + ".mp3");
+        const ChildResult there = prooffixtures::RunChild(
+            prooffixtures::BatchPath(), {"--settings", testsupport::EmptySettingsFile, "--set", "C3_01=" + std::to_string(Mp3Row),
+                                         "--set", "C1_02=4", "--set", "C1_03=" + host.path().native(), "--output",
+                                         made.native(), "--", source.native()});
+        ASSERT_EQ(there.exitCode, 0) << there.standardError.constData();
+        const fs::path here = m_out / (std::string(song) + ".mp3");
+        fs::create_directories(here.parent_path());
+        fs::copy_file(made, here);
+        fs::last_write_time(here, fs::last_write_time(made));
+        results += "OK\t" + PathBytes(source) + '\t' + PathBytes(here) + '\n';
+    }
+    EXPECT_EQ(batchsupport::Entries(host.path()), (std::set<std::string>{"A", "B"})) << "no record on the other machine";
+    testsupport::WriteBytes(m_out / "B/z.mp3", ""); // came back broken
+    fs::last_write_time(m_out / "B/z.mp3", fs::last_write_time(m_library / "B/z.wav"));
+    const ino_t x = identity("A/1/x.mp3");
+    testsupport::WriteBytes(m_tone / "results", results);
+
+    const ChildResult taken = run({"--results", (m_tone / "results").native()});
+    EXPECT_EQ(taken.exitCode, 0) << taken.standardError.constData();
+    EXPECT_TRUE(taken.standardOutput.contains(line("OK", "A/1/x.wav", "A/1/x.mp3"))) << taken.standardOutput.constData();
+    EXPECT_TRUE(taken.standardOutput.contains(line("OK", "B/z.wav", "B/変換 ～ z.mp3")));
+    EXPECT_EQ(identity("A/1/x.mp3"), x) << "taken as it came, not converted again";
+    EXPECT_EQ(testsupport::ReadBytes(m_out / "B/z.mp3"), "") << "a file the mode did not write is never replaced";
+    EXPECT_TRUE(run().standardOutput.endsWith("0 converted, 0 failed, 3 up to date\n"));
+}

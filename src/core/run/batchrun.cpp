@@ -4,6 +4,7 @@
 #include "options/optionset.h"
 #include "paths/filekeys.h"
 #include "paths/pathtext.h"
+#include "run/outputcheck.h"
 #include "run/outputchecks.h"
 #include "run/outputfolders.h"
 #include "run/outputnames.h"
@@ -77,6 +78,14 @@ BatchRun::~BatchRun() = default;
 void BatchRun::useDecidedOutputs(std::vector<fs::path> outputs)
 {
     m_decidedOutputs = std::move(outputs);
+}
+
+void BatchRun::useOutputsMadeElsewhere(const std::unordered_map<std::string, std::string> &outputBySource)
+{
+    // By FileKey(): the records may spell a path otherwise than the list does.
+    for (const auto &[source, output] : outputBySource)
+        m_madeElsewhere.insert_or_assign(PathByteString(FileKey(PathFromByteView(source))),
+                                         PathByteString(FileKey(PathFromByteView(output))));
 }
 
 void BatchRun::start()
@@ -197,6 +206,10 @@ void BatchRun::launchNext()
                 m_syncEntries[index] = *entry;
             replacing = verdict == SyncVerdict::Changed;
         }
+        if (refusal.kind == FailureKind::None && madeElsewhere(index, decision.output)) {
+            takeMadeElsewhere(index, decision.output);
+            continue;
+        }
         if (refusal.kind == FailureKind::None)
             refusal = m_outputFolders.make(m_options, decision.output);
         if (refusal.kind == FailureKind::None)
@@ -221,13 +234,37 @@ OutputDecision BatchRun::decideOutput(std::size_t index) const
 {
     const fs::path &source = m_sources[index];
     if (m_sync) // an output the mode wrote is no taken name (it is replaced when out of date), unless this run gave it
-        return DecideOutput(m_options, source, m_sourceRoot, [this](const fs::path &path) {
-            return m_sync->isGiven(path) || (IsTakenName(path) && !m_sync->wrote(path));
+        return DecideOutput(m_options, source, m_sourceRoot, [this, index](const fs::path &path) {
+            return m_sync->isGiven(path) || (takenHere(index, path) && !m_sync->wrote(path));
         });
     if (m_decidedOutputs.empty())
-        return DecideOutput(m_options, source, m_sourceRoot, IsTakenName);
+        return DecideOutput(m_options, source, m_sourceRoot,
+                            [this, index](const fs::path &path) { return takenHere(index, path); });
     const FailureReason refusal = RefusalOf(m_options, source, m_decidedOutputs[index], IsTakenName);
     return {m_decidedOutputs[index], refusal.text, refusal.kind};
+}
+
+bool BatchRun::madeElsewhere(std::size_t index, const fs::path &output) const
+{
+    if (m_madeElsewhere.empty())
+        return false;
+    const auto made = m_madeElsewhere.find(PathByteString(FileKey(m_sources[index])));
+    return made != m_madeElsewhere.end() && made->second == PathByteString(FileKey(output))
+        && ArrivedWhole(m_sources[index], output);
+}
+
+bool BatchRun::takenHere(std::size_t index, const fs::path &path) const
+{
+    return IsTakenName(path) && !madeElsewhere(index, path);
+}
+
+void BatchRun::takeMadeElsewhere(int index, const fs::path &output)
+{
+    if (const auto entry = m_syncEntries.find(index); entry != m_syncEntries.end()) {
+        m_sync->converted(output, entry->second);
+        m_syncEntries.erase(entry);
+    }
+    record(index, {m_sources[index], output, ConversionOutcome::Converted, FailureKind::None, {}});
 }
 
 // Whether a running conversion reads or writes the source or a name its

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,6 +119,13 @@ public:
     // run would refuse it and never changed; in the modes that write into the
     // chosen folder, each output's own folder is made instead of that folder.
     void useDecidedOutputs(std::vector<std::filesystem::path> outputs);
+    // Before start(): outputs converted elsewhere (by a run on many machines),
+    // by their sources (paths as bytes, spelled in any way). A source whose
+    // output is here at the very name the run gives it, whole and with the
+    // source's date (ArrivedWhole()), is taken as converted (and recorded in
+    // the folder-sync mode) instead of being converted again; that name is
+    // then not taken for it. Any other source is converted here.
+    void useOutputsMadeElsewhere(const std::unordered_map<std::string, std::string> &outputBySource);
     // Returns at once; the work starts from the event loop. Called once.
     void start();
     // The stop button: stops the conversion of the source at `index`; the
@@ -157,6 +166,10 @@ private:
     void launchNext();
     bool skipIfUpToDate(std::size_t index);
     OutputDecision decideOutput(std::size_t index) const;
+    // Whether `output` is the source's own, converted elsewhere and brought here whole.
+    bool madeElsewhere(std::size_t index, const std::filesystem::path &output) const;
+    bool takenHere(std::size_t index, const std::filesystem::path &path) const;
+    void takeMadeElsewhere(int index, const std::filesystem::path &output);
     bool mustWait(std::size_t index) const;
     void launch(int index, const std::filesystem::path &output, bool replacing);
     void jobEnded(ConversionJob *job, const ConversionResult &result);
@@ -168,6 +181,7 @@ private:
     const std::vector<std::filesystem::path> m_sources;
     const std::filesystem::path m_sourceRoot; // the deepest folder holding every source
     std::vector<std::filesystem::path> m_decidedOutputs; // empty: resolved one by one
+    std::unordered_map<std::string, std::string> m_madeElsewhere; // outputs by source, as FileKey() bytes
     const int m_conversionsAtOnce;
     QString m_converter;
     std::size_t m_next = 0;

@@ -1,8 +1,12 @@
 #include "run/outputcheck.h"
 
+#include "system/platform.h"
+
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/oggfile.h>
+
+#include <chrono>
 
 namespace sorvane {
 
@@ -39,6 +43,22 @@ FailureReason IncompleteOutputReason(const std::filesystem::path &file, const Co
         return {FailureKind::OutputCutShort,
                 ShortOutputReason.arg(*account.writtenSeconds, 0, 'f', 1).arg(*length, 0, 'f', 1)};
     return {};
+}
+
+bool ArrivedWhole(const std::filesystem::path &source, const std::filesystem::path &output)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(output, error)))
+        return false;
+    const std::optional<SizeAndTime> sourceFacts = FileSizeAndTime(source);
+    const std::optional<SizeAndTime> outputFacts = FileSizeAndTime(output);
+    if (!sourceFacts || !outputFacts)
+        return false;
+    const auto apart = outputFacts->modified - sourceFacts->modified;
+    if (apart >= std::chrono::seconds(1) || apart <= -std::chrono::seconds(1))
+        return false;
+    return IncompleteOutputReason(output, {}).kind == FailureKind::None;
 }
 
 } // namespace sorvane

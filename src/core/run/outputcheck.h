@@ -25,4 +25,11 @@ struct ConverterAccount
 // the converter's word. Reads the headers only, never the audio.
 FailureReason IncompleteOutputReason(const std::filesystem::path &file, const ConverterAccount &account);
 
+// Whether `output`, converted from `source` elsewhere (on another machine)
+// and brought here, can stand as this source's conversion: a file of its own,
+// not a link; a whole recording by the checks above; with the source's date
+// (to the second), as a conversion gives it, so that an older output of the
+// same name does not pass for a new one.
+bool ArrivedWhole(const std::filesystem::path &source, const std::filesystem::path &output);
+
 } // namespace sorvane
