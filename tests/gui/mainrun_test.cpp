@@ -20,6 +20,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +170,48 @@ TEST_F(MainRunTest, FailedSourcesAreReportedAtTheEnd)
     EXPECT_TRUE(report->detailedText().contains(music.filePath(QStringLiteral("a.wav"))));
     EXPECT_EQ(window.prompt(), EndText);
     report->close();
+}
+
+// The folder-sync mode: the outputs of sources gone from the list stay until
+// the user says so, in one question at the end of the run listing them,
+// No being the default; Yes removes them with the folders left empty.
+TEST_F(MainRunTest, TheFolderSyncModeAsksBeforeRemovingOutputsOfGoneSources)
+{
+    QTemporaryDir out;
+    const path outPath = PathFromQt(out.path());
+    testsupport::fs::create_directories(musicPath("B"));
+    testsupport::MakeTone(musicPath("a.wav"), 0.2);
+    testsupport::MakeTone(musicPath("B/b.wav"), 0.2);
+    window.show();
+    window.options().C3_01.setItemIndex(Mp3Row);
+    window.options().C1_02.setItemIndex(4);
+    window.options().C1_03 = outPath;
+    window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
+    pressGoAndWait();
+    EXPECT_EQ(window.findChild<QMessageBox *>(), nullptr) << "nothing to ask after the first run";
+    ASSERT_TRUE(testsupport::fs::exists(outPath / "B/b.mp3"));
+
+    testsupport::fs::remove(musicPath("B/b.wav"));
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        window.intake().clear();
+        window.TakeDroppedFiles({QUrl::fromLocalFile(music.path())});
+        QMessageBox::StandardButton offered = QMessageBox::NoButton;
+        QString details;
+        DialogAnswers answers({[&](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            offered = box->standardButton(box->defaultButton());
+            details = box->detailedText();
+            box->button(answer)->click();
+        }});
+        pressGoAndWait();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.done(); }, 5000)) << "no question came";
+        EXPECT_EQ(answers.texts(), QStringList{RemoveOrphansQuestion.arg(1)});
+        EXPECT_EQ(offered, QMessageBox::No);
+        EXPECT_EQ(details, QtPath(outPath / "B/b.mp3"));
+        QTest::qWait(100);
+        EXPECT_EQ(testsupport::fs::exists(outPath / "B"), answer == QMessageBox::No);
+    }
+    EXPECT_TRUE(testsupport::fs::is_regular_file(outPath / "a.mp3")) << "the output of a source still listed stays";
 }
 
 TEST_F(MainRunTest, CancelStopsTheRunningConversion)
