@@ -235,7 +235,7 @@ OutputDecision BatchRun::decideOutput(std::size_t index) const
     const fs::path &source = m_sources[index];
     if (m_sync) // an output the mode wrote is no taken name (it is replaced when out of date), unless this run gave it
         return DecideOutput(m_options, source, m_sourceRoot, [this, index](const fs::path &path) {
-            return m_sync->isGiven(path) || (takenHere(index, path) && !m_sync->wrote(path));
+            return m_sync->isGiven(path) || (takenHere(index, path) && !m_sync->wrote(PathByteString(path)));
         });
     if (m_decidedOutputs.empty())
         return DecideOutput(m_options, source, m_sourceRoot,

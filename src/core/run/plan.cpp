@@ -18,7 +18,7 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
     planned.reserve(sources.size());
     const NameTest isTaken = [&](std::string_view path) {
         return planned.contains(checks.keys().of(path))
-            || (checks.isTakenName(path) && !(sync && sync->wrote(PathFromByteView(path))));
+            || (checks.isTakenName(path) && !(sync && sync->wrote(path)));
     };
     for (const fs::path &source : sources) {
         OutputDecision decision = checks.decide(source, sourceRoot, isTaken);

@@ -46,17 +46,16 @@ std::vector<QByteArrayView> Fields(QByteArrayView line)
 
 // The bytes of `path` below `root`, as lexically_relative() gives them, read
 // off the bytes where `path` spells `root` first (as paths made from it do).
-std::string RelativeBytes(const fs::path &path, const fs::path &root)
+std::string RelativeBytes(std::string_view bytes, const fs::path &root)
 {
-    const std::string &bytes = path.native();
     const std::string &rootBytes = root.native();
     const bool rootEnds = !rootBytes.empty() && rootBytes.back() == fs::path::preferred_separator;
     const std::size_t start = rootBytes.size() + (rootEnds ? 0 : 1);
     if (!rootBytes.empty() && bytes.size() > start && bytes.starts_with(rootBytes)
         && bytes[start - 1] == fs::path::preferred_separator && bytes.find("/.", start - 1) == std::string::npos
         && bytes.find("//", start - 1) == std::string::npos)
-        return bytes.substr(start);
-    return path.lexically_relative(root).native();
+        return std::string(bytes.substr(start));
+    return PathFromByteView(bytes).lexically_relative(root).native();
 }
 
 QByteArray EntryLine(const std::string &output, const SyncEntry &entry)
@@ -93,7 +92,7 @@ std::optional<SyncEntry> SyncEntryOf(const fs::path &source, const fs::path &sou
     const std::optional<SizeAndTime> facts = FileSizeAndTime(source);
     if (!facts)
         return std::nullopt;
-    return SyncEntry{RelativeBytes(source, sourceRoot), facts->size,
+    return SyncEntry{RelativeBytes(PathByteString(source), sourceRoot), facts->size,
                      std::chrono::duration_cast<std::chrono::nanoseconds>(facts->modified.time_since_epoch()).count(),
                      digest};
 }
@@ -282,12 +281,12 @@ SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourc
 {
 }
 
-std::string SyncState::relative(const fs::path &output) const
+std::string SyncState::relative(std::string_view output) const
 {
     return RelativeBytes(output, m_destination);
 }
 
-bool SyncState::wrote(const fs::path &output) const
+bool SyncState::wrote(std::string_view output) const
 {
     return m_record.entry(relative(output)) != nullptr;
 }
@@ -303,13 +302,13 @@ std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path
 {
     std::optional<SyncEntry> now = SyncEntryOf(source, m_sourceRoot, m_digest);
     if (!now)
-        return {exists && !wrote(output) ? SyncVerdict::Foreign : SyncVerdict::Changed, now};
-    return {SyncVerdictOf(m_record, relative(output), *now, exists), now};
+        return {exists && !wrote(PathByteString(output)) ? SyncVerdict::Foreign : SyncVerdict::Changed, now};
+    return {SyncVerdictOf(m_record, relative(PathByteString(output)), *now, exists), now};
 }
 
 bool SyncState::converted(const fs::path &output, const SyncEntry &entry)
 {
-    return m_record.record(relative(output), entry);
+    return m_record.record(relative(PathByteString(output)), entry);
 }
 
 std::vector<fs::path> SyncState::orphans() const

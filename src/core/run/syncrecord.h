@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane {
@@ -107,8 +108,8 @@ class SyncState
 public:
     SyncState(SyncRecord record, const OptionSet &options, std::filesystem::path sourceRoot);
 
-    // Whether the mode wrote `output`: its name is then no taken name.
-    bool wrote(const std::filesystem::path &output) const;
+    // Whether the mode wrote `output` (its bytes): its name is then no taken name.
+    bool wrote(std::string_view output) const;
     // The verdict of converting `source` to `output` now, with the entry the
     // conversion would record (none when the source cannot be read).
     std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
@@ -120,15 +121,15 @@ public:
     bool converted(const std::filesystem::path &output, const SyncEntry &entry);
     // Notes that a source of this run has `output` as its output (converted,
     // up to date or refused): it is then no orphan.
-    void give(const std::filesystem::path &output) { m_given.insert(relative(output)); }
+    void give(const std::filesystem::path &output) { m_given.insert(relative(output.native())); }
     // Whether an earlier source of this run has `output`: then it is taken.
-    bool isGiven(const std::filesystem::path &output) const { return m_given.contains(relative(output)); }
+    bool isGiven(const std::filesystem::path &output) const { return m_given.contains(relative(output.native())); }
     // The recorded outputs no source of this run was given, in the chosen folder.
     std::vector<std::filesystem::path> orphans() const;
     SyncRecord &record() { return m_record; }
 
 private:
-    std::string relative(const std::filesystem::path &output) const;
+    std::string relative(std::string_view output) const;
 
     SyncRecord m_record;
     std::filesystem::path m_destination;
