@@ -5,7 +5,9 @@
 # `find DIR -type f | sort -f` on the same tree. The outputs and the record
 # are made by sync_scale_prepare, with the program's own record code.
 # Prints the medians of ROUNDS rounds, their ratios and the peak resident
-# memory. Targets: ratio under 2, memory under 200 MB.
+# memory. Targets: ratio under 2, memory under 200 MB. A second baseline,
+# `find DIR -type f -printf '%s %T@ %p\n' | sort -f`, reads each source's size
+# and date as the mode must: the ratios to it show what the rest costs.
 # Usage: bench/sync_scale_bench.sh BUILD_FOLDER [ROUNDS]
 set -eu
 build=${1:?usage: sync_scale_bench.sh BUILD_FOLDER [ROUNDS]}
@@ -28,10 +30,12 @@ options=(--settings "$work/none.ini" --set C3_01=13 --set C1_02=4 --set C1_03="$
 find "$tree" -type f -print0 >"$work/list"
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-find_times=(); plan_times=(); run_times=(); peaks=()
+find_times=(); stat_times=(); plan_times=(); run_times=(); peaks=()
 for round in $(seq 1 "$rounds"); do
   /usr/bin/time -f '%e' -o "$work/time" sh -c 'find "$1" -type f | sort -f >"$2"' sh "$tree" "$work/sorted"
   find_times+=("$(cat "$work/time")")
+  /usr/bin/time -f '%e' -o "$work/time" sh -c 'find "$1" -type f -printf "%s %T@ %p\n" | sort -f >"$2"' sh "$tree" "$work/sorted"
+  stat_times+=("$(cat "$work/time")")
   /usr/bin/time -f '%e %M' -o "$work/time" "$batch" "${options[@]}" --plan --null --files-from "$work/list" \
     >"$work/plan" 2>/dev/null
   read -r seconds kib <"$work/time"; plan_times+=("$seconds"); peaks+=("$kib")
@@ -42,9 +46,12 @@ done
 skipped=$(tr '\0' '\n' <"$work/run" | grep -c '^SKIPPED$' || true)
 [ "$skipped" = 100000 ] || { echo "the run skipped $skipped sources, not 100,000: $(cat "$work/summary")" >&2; exit 1; }
 find_time=$(median "${find_times[@]}")
+stat_time=$(median "${stat_times[@]}")
 plan_time=$(median "${plan_times[@]}")
 run_time=$(median "${run_times[@]}")
-printf 'find | sort -f: %.2f s\n' "$find_time"
-printf 'plan of 100,000 unchanged sources: %.2f s, ratio %.2f (target under 2)\n' "$plan_time" "$(echo "$plan_time / $find_time" | bc -l)"
-printf 'run of 100,000 unchanged sources: %.2f s, ratio %.2f (target under 2)\n' "$run_time" "$(echo "$run_time / $find_time" | bc -l)"
+printf 'find | sort -f: %.2f s; with sizes and dates (find -printf): %.2f s\n' "$find_time" "$stat_time"
+printf 'plan of 100,000 unchanged sources: %.2f s, ratio %.2f (target under 2), %.2f to find -printf\n' \
+  "$plan_time" "$(echo "$plan_time / $find_time" | bc -l)" "$(echo "$plan_time / $stat_time" | bc -l)"
+printf 'run of 100,000 unchanged sources: %.2f s, ratio %.2f (target under 2), %.2f to find -printf\n' \
+  "$run_time" "$(echo "$run_time / $find_time" | bc -l)" "$(echo "$run_time / $stat_time" | bc -l)"
 printf 'peak resident memory: %.1f MB (target under 200 MB)\n' "$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1 | awk '{ print $1 / 1024 }')"

@@ -25,13 +25,16 @@ int ConversionsAtOnce(const OptionSet &options)
 namespace {
 
 // Each source's size in bytes; 0 for what has none.
-std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources)
+// What each source weighs in the run's progress; an up-to-date source
+// (`upToDate` names its output) has nothing to convert.
+std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<std::string> &upToDate)
 {
     std::vector<qint64> sizes;
     sizes.reserve(sources.size());
-    for (const fs::path &source : sources) {
+    for (std::size_t index = 0; index < sources.size(); ++index) {
         std::error_code error;
-        const std::uintmax_t size = fs::file_size(source, error);
+        const bool skipped = !upToDate.empty() && !upToDate[index].empty();
+        const std::uintmax_t size = skipped ? 0 : fs::file_size(sources[index], error);
         sizes.push_back(error ? 0 : qint64(size));
     }
     return sizes;
@@ -121,7 +124,6 @@ std::optional<std::chrono::seconds> BatchRun::timeLeft() const
 void BatchRun::begin()
 {
     m_clock.start();
-    m_progress = RunProgress(SourceSizes(m_sources));
     if (m_sources.empty()) {
         endWhenIdle();
         return;
@@ -136,6 +138,7 @@ void BatchRun::begin()
     try {
         prepareFolders();
         openSyncRecord();
+        m_progress = RunProgress(SourceSizes(m_sources, m_upToDate));
         launchNext();
     } catch (...) {
         endOnUnexpectedError();
