@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include "hosts/hostrun.h"
 #include "paths/pathtext.h"
 #include "run/batchrun.h"
 
@@ -59,7 +60,8 @@ QString ConflictingOptions(const BatchArguments &arguments)
     if (arguments.formats) {
         const bool others = !arguments.paths.empty() || !arguments.filesFrom.empty() || arguments.jobs
             || arguments.dryRun || arguments.plan || arguments.shell || arguments.null || arguments.json || arguments.output
-            || arguments.progress || arguments.prune || arguments.results;
+            || arguments.progress || arguments.prune || arguments.results || !arguments.hosts.isEmpty()
+            || arguments.hostsFrom;
         return others ? QStringLiteral("--formats takes no PATH and goes only with --settings, --preset and --set")
                       : QString();
     }
@@ -77,6 +79,8 @@ QString ConflictingOptions(const BatchArguments &arguments)
         return QStringLiteral("--prune goes with a run, without --dry-run, --plan or --output");
     if (arguments.results && (arguments.dryRun || arguments.plan || arguments.output))
         return QStringLiteral("--results goes with a run, without --dry-run, --plan or --output");
+    if ((!arguments.hosts.isEmpty() || arguments.hostsFrom) && (arguments.dryRun || arguments.plan || arguments.output))
+        return QStringLiteral("--hosts and --hosts-from go with a run, without --dry-run, --plan or --output");
     return {};
 }
 
@@ -107,6 +111,10 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.output = sorvane::PathFromBytes(value);
             if (result.output->filename().empty() && result.error.isEmpty())
                 result.error = QStringLiteral("--output needs a file name, got \"%1\"").arg(QFile::decodeName(value));
+        } else if (TakeValue(argument, "--hosts", i, argc, argv, value, result.error)) {
+            result.hosts.append(sorvane::HostsFromList(QString::fromLocal8Bit(value)));
+        } else if (TakeValue(argument, "--hosts-from", i, argc, argv, value, result.error)) {
+            result.hostsFrom = sorvane::PathFromBytes(value);
         } else if (TakeValue(argument, "--results", i, argc, argv, value, result.error)) {
             result.results = sorvane::PathFromBytes(value);
         } else if (TakeValue(argument, "--jobs", i, argc, argv, value, result.error)) {
@@ -169,6 +177,18 @@ QString BatchUsage()
         "                    in the modes that never overwrite; in the folder modes (2,\n"
         "                    3, 4) PATH's folders are made; the folder-sync mode keeps\n"
         "                    no record there (see --results)\n"
+        "  --hosts LIST      convert on other machines too: LIST is GNU parallel's\n"
+        "                    --sshlogin list (4/host1,user@host2); each host is checked\n"
+        "                    first (the ssh login without a prompt; sorvane-batch of this\n"
+        "                    version, ffmpeg, rsync and perl on the PATH of a\n"
+        "                    non-interactive login) and left out, with the reason, when\n"
+        "                    it fails; each planned source is sent to a host, converted\n"
+        "                    there in a folder of GNU parallel's own that is removed\n"
+        "                    afterwards, and its output brought back with its date; an\n"
+        "                    output counts only when it is here whole, at its planned\n"
+        "                    name, with its source's date; everything else is converted\n"
+        "                    here. The records come in list order as in any run\n"
+        "  --hosts-from FILE the hosts of --hosts, one a line (# starts a comment)\n"
         "  --results FILE    with a run: FILE holds the OK records of conversions made\n"
         "                    elsewhere with --output (as a run prints them, with --null\n"
         "                    when this run has it); a source whose output is here at\n"

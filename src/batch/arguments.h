@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,8 @@ struct BatchArguments
     std::vector<std::filesystem::path> filesFrom; // --files-from FILE, "-" for standard input
     std::optional<std::filesystem::path> output;  // --output PATH: the one source's decided output
     std::optional<std::filesystem::path> results; // --results FILE: records of conversions made elsewhere
+    QStringList hosts;                            // --hosts LIST, each given
+    std::optional<std::filesystem::path> hostsFrom; // --hosts-from FILE
     bool formats = false;                       // --formats: which format rows the converter writes
     bool help = false;
     bool version = false;

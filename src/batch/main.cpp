@@ -4,6 +4,7 @@
 #include "converter/capabilities.h"
 #include "converter/converter.h"
 #include "failure.h"
+#include "hosts/hostrun.h"
 #include "options/optionset.h"
 #include "options/presets.h"
 #include "paths/pathtext.h"
@@ -307,6 +308,59 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
     return status;
 }
 
+// The hosts of --hosts and --hosts-from, or why they cannot be used.
+std::optional<QStringList> TakeHosts(const BatchArguments &arguments, QString &error)
+{
+    QStringList hosts = arguments.hosts;
+    if (arguments.hostsFrom) {
+        const std::optional<QByteArray> lines = ReadAll(*arguments.hostsFrom, error);
+        if (!lines)
+            return std::nullopt;
+        hosts.append(HostsFromLines(*lines));
+        if (hosts.isEmpty()) {
+            error = QStringLiteral("%1 names no host").arg(DisplayPath(*arguments.hostsFrom));
+            return std::nullopt;
+        }
+    }
+    for (const QString &host : std::as_const(hosts)) {
+        error = HostRefusal(host);
+        if (!error.isEmpty())
+            return std::nullopt;
+    }
+    return hosts;
+}
+
+// Converts the planned sources on the hosts; what they brought back, with
+// each host's problems said on standard error. Nothing when a signal came.
+std::optional<std::unordered_map<std::string, std::string>>
+ConvertOnHosts(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const QStringList &hosts)
+{
+    std::vector<HostJob> jobs;
+    PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
+        if (decision.refusal.isEmpty() && !decision.upToDate)
+            jobs.push_back({source, decision.output});
+        return true;
+    });
+    HostRun hostRun(hosts, std::move(jobs), options);
+    bool interrupted = false;
+    OnTerminationRequest([&] {
+        interrupted = true;
+        hostRun.cancel();
+    });
+    HostRunReport report;
+    QObject::connect(&hostRun, &HostRun::finished, [&](const HostRunReport &ended) {
+        report = ended;
+        QCoreApplication::exit();
+    });
+    hostRun.start();
+    QCoreApplication::exec();
+    for (const HostProblem &problem : report.problems)
+        Print(stderr, QStringLiteral("sorvane-batch: host %1: %2\n").arg(problem.host, problem.reason).toUtf8());
+    if (interrupted)
+        return std::nullopt;
+    return report.madeElsewhere;
+}
+
 // Everything after the command line is read; the records go to `output`.
 int Work(const BatchArguments &arguments, StandardOutput &output)
 {
@@ -336,6 +390,9 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
     if (!named)
         return Usage(error);
 
+    const std::optional<QStringList> hosts = TakeHosts(arguments, error);
+    if (!hosts)
+        return Usage(error);
     const Sources sources = TakeSources(std::move(*named));
     if (arguments.output && sources.paths.size() > 1)
         return Usage(QStringLiteral("--output needs exactly one source; the paths gave %1").arg(sources.paths.size()));
@@ -354,7 +411,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         const std::optional<QByteArray> records = ReadAll(*arguments.results, error);
         if (!records)
             return Usage(error);
-        choices.madeElsewhere = ConvertedOutputs(*records, arguments.null);
+        choices.madeElsewhere = OutputsInRecords(*records, arguments.null);
     }
     if (writes) {
         const std::optional<bool> writable = ChosenFormatWritable(options);
@@ -362,6 +419,12 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
             return Interrupted;
         if (!*writable)
             return SomeFailed;
+    }
+    if (writes && !hosts->isEmpty()) {
+        std::optional<std::unordered_map<std::string, std::string>> made = ConvertOnHosts(options, sources.paths, *hosts);
+        if (!made)
+            return Interrupted;
+        choices.madeElsewhere.merge(*made);
     }
     const int status = arguments.plan   ? Plan(options, sources.paths, printer, output)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell)

@@ -111,40 +111,6 @@ QByteArray ShellQuoted(const QByteArray &argument)
     return '\'' + quoted.replace('\'', "'\\''") + '\'';
 }
 
-namespace {
-
-// How many fields a record of that status has, itself included.
-int FieldCount(const QByteArray &status)
-{
-    return status == "ORPHAN" || status == "REMOVED" ? 2 : 3;
-}
-
-void TakeConverted(const QList<QByteArray> &fields, std::unordered_map<std::string, std::string> &outputs)
-{
-    if (fields.size() == 3 && fields[0] == "OK")
-        outputs.insert_or_assign(fields[1].toStdString(), fields[2].toStdString());
-}
-
-} // namespace
-
-std::unordered_map<std::string, std::string> ConvertedOutputs(const QByteArray &records, bool null)
-{
-    std::unordered_map<std::string, std::string> outputs;
-    if (!null) {
-        for (const QByteArray &line : records.split('\n'))
-            TakeConverted(line.split('\t'), outputs);
-        return outputs;
-    }
-    QList<QByteArray> fields = records.split('\0');
-    fields.removeLast(); // what follows the last NUL: nothing, or a torn record
-    for (qsizetype at = 0; at < fields.size();) {
-        const qsizetype count = std::min<qsizetype>(FieldCount(fields[at]), fields.size() - at);
-        TakeConverted(fields.mid(at, count), outputs);
-        at += count;
-    }
-    return outputs;
-}
-
 void RecordPrinter::record(const QList<QByteArray> &fields) const
 {
     const bool null = m_format == RecordFormat::Null;

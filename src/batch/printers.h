@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <unordered_map>
 
 namespace sorvane {
 struct ConversionResult;
@@ -49,11 +47,6 @@ enum class RecordFormat {
     Null,  // every field ended by NUL, so any name comes through whole
     Json,  // one JSON object a line
 };
-
-// The outputs that the OK records among `records` name, by their sources
-// (paths as bytes): records as RecordPrinter prints them, NUL-ended fields
-// with `null`, else TAB-separated lines. Other records are passed over.
-std::unordered_map<std::string, std::string> ConvertedOutputs(const QByteArray &records, bool null);
 
 // One record per source, in the chosen format, on standard output; the
 // summary goes there too with Lines and to standard error otherwise, so the
