@@ -1,33 +1,38 @@
 #!/usr/bin/env bash
-# The README's recipe for many machines, run for real: sorvane-batch plans
-# every output name here, GNU parallel sends each planned source to one of
-# two "remote hosts" with rsync, converts it there with --output and brings
-# the output back. The hosts are reached through a stand-in for ssh that
-# gives each its own folder tree. Hostile names, a source that cannot be
-# converted, a refused source, a name taken after the plan was made, and
-# the folder-keeping mode.
+# The README's recipe for many machines, wired by hand, run for real:
+# sorvane-batch plans every output name here, GNU parallel sends each planned
+# source to one of two hosts (real OpenSSH servers on loopback addresses)
+# with rsync, converts it there with --output in a job folder of its own and
+# brings the output back; a last run here with --results checks what came
+# back. Hostile names, a source that cannot be converted, a refused source,
+# a name taken after the plan was made, and the folder-keeping mode.
 set -euo pipefail
 export LC_ALL=C # names are bytes
 
 : "${BUILD_DIR:?}" "${SOURCE_DIR:?}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for program in parallel rsync ffmpeg ffprobe; do
+for program in parallel rsync ffmpeg ffprobe perl /usr/sbin/sshd; do
   command -v "$program" >/dev/null || fail "$program is missing"
 done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+export SSH_HOSTS="$work/ssh"
+# shellcheck source=tests/e2e/lib/ssh-hosts.bash
+source "$SOURCE_DIR/tests/e2e/lib/ssh-hosts.bash"
+trap 'stop_ssh_hosts; rm -rf "$work"' EXIT
 
 export PATH="$BUILD_DIR:$PATH" # sorvane-batch here and on the hosts
-export REMOTE_HOSTS="$work/hosts" HOME="$work/home" # GNU parallel keeps files in ~/.parallel
-mkdir "$REMOTE_HOSTS" "$HOME"
-ssh_stand_in="$SOURCE_DIR/tests/e2e/lib/remote-host-ssh"
+export HOME="$work/home" # GNU parallel keeps files in ~/.parallel
+mkdir "$HOME"
+start_ssh_hosts
+start_ssh_host a 127.0.0.6
+start_ssh_host b 127.0.0.7
 
-# recipe PLAN RESULTS: the README's command, with the stand-in for ssh.
+# recipe PLAN RESULTS: the README's command, with the test's ssh configuration.
 recipe() {
-  PARALLEL_RSYNC_OPTS='-rlDzR --old-args --ignore-existing' \
-    parallel --will-cite -0 -N3 --filter '"{1}" eq "PLAN"' \
-      --ssh "$ssh_stand_in" --sshlogin 1/hostA,1/hostB \
-      --basefile job.ini --transferfile {2} --return {3} --cleanup \
+  PARALLEL_RSYNC_OPTS='-rlDzRt --ignore-existing' RSYNC_OLD_ARGS=1 \
+    parallel --will-cite -0 -N3 --filter '"{1}" eq "PLAN"' --sshlogin 1/127.0.0.6,1/127.0.0.7 \
+      --ssh "$SSH_HOSTS/ssh -o BatchMode=yes -o ControlMaster=auto -o ControlPath=/tmp/ssh-%C -o ControlPersist=60" \
+      --workdir ... --transferfile job.ini --transferfile {2} --return {3} --cleanup \
       sorvane-batch --settings job.ini --null --output {3} -- {2} <"$1" >"$2" 2>"$work/parallel.err"
 }
 
@@ -47,7 +52,7 @@ is_mp3() { [ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 -- 
 
 # What a host keeps besides the answers its converter gave about formats,
 # which every run keeps (~/.cache/sorvane-request).
-remote_leftovers() { find "$REMOTE_HOSTS" -mindepth 2 ! -path '*/.cache' ! -path '*/.cache/sorvane-request*'; }
+remote_leftovers() { find "$SSH_HOSTS/homes" -mindepth 2 ! -path '*/.cache' ! -path '*/.cache/sorvane-request*'; }
 
 ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=0.3 -ac 2 "$work/tone.wav"
 library="$work/library"
@@ -91,11 +96,23 @@ while IFS= read -r -d '' status && IFS= read -r -d '' source && IFS= read -r -d 
   esac
 done <"$work/plan"
 after=$(checksums)
+
+# The last step here: what came back whole is taken as it is, the rest converts here.
+find . -name '*.wav' -print0 | sorvane-batch --settings job.ini --null --results "$work/results" --files-from - \
+  >"$work/final" 2>/dev/null || true
+final=$(records "$work/final")
+grep -aqxF 'OK|./plain.wav|./plain.mp3' <<<"$final" || fail "final: plain.wav: $final"
+grep -aqxF 'OK|./late.wav|./変換 ～ late.mp3' <<<"$final" || fail "final: late.wav converts here under a new name: $final"
+grep -aq '^FAILED|\./junk\.wav|' <<<"$final" || fail "final: junk.wav: $final"
+for again in "./変換 ～ plain.mp3" "./変換 ～ -dash.mp3" "./sub dir/変換 ～ 変換 ～ blank.mp3"; do
+  [ ! -e "$again" ] || fail "final: converted again as $again"
+done
+rm "./変換 ～ late.mp3"
 new_files=$(diff <(echo "$before") <(echo "$after") | grep '^>' | grep -vc '\.mp3$' || true)
 [ "$(diff <(echo "$before") <(echo "$after") | grep -c '^<' || true)" = 0 ] || fail "a file here changed or went"
 [ "$new_files" = 0 ] || fail "files other than outputs appeared: $(diff <(echo "$before") <(echo "$after"))"
 [ -z "$(remote_leftovers)" ] || fail "left on the hosts: $(remote_leftovers)"
-grep -q '^hostA ' "$REMOTE_HOSTS/calls" && grep -q '^hostB ' "$REMOTE_HOSTS/calls" || fail "a host was not used"
+[ -d "$SSH_HOSTS/homes/a/.cache" ] && [ -d "$SSH_HOSTS/homes/b/.cache" ] || fail "a host was not used"
 
 # The folder-keeping mode into a relative folder: the hosts make the
 # outputs' folders, which come back with them and are gone there.

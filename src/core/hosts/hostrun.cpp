@@ -1,5 +1,6 @@
 #include "hosts/hostrun.h"
 
+#include "options/optionset.h"
 #include "paths/pathtext.h"
 #include "settings/settings.h"
 
@@ -129,6 +130,8 @@ HostRun::HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &
     : QObject(parent)
     , m_hosts(std::move(hosts))
     , m_jobs(std::move(jobs))
+    , m_replaces(options.destinationMode() == DestinationMode::BesideOverwriting
+                 || options.destinationMode() == DestinationMode::InStep)
 {
     SaveSettingsFile(m_folder.filePath(QStringLiteral("job.ini")), options);
 }
@@ -208,8 +211,11 @@ void HostRun::runParallel()
         input += CarriedPath(job.source) + '\0' + CarriedPath(job.output) + '\0';
     const fs::path settings = PathFromQt(m_folder.filePath(QStringLiteral("job.ini")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // rsync keeps dates; from 3.2.4 it needs its old way with arguments to carry any name whole.
-    environment.insert(QStringLiteral("PARALLEL_RSYNC_OPTS"), QStringLiteral("-rlDzRt"));
+    // rsync keeps dates, and in the modes that never overwrite it leaves a
+    // name taken here since the plan as it is; from 3.2.4 it needs its old
+    // way with arguments to carry any name whole.
+    environment.insert(QStringLiteral("PARALLEL_RSYNC_OPTS"),
+                       m_replaces ? QStringLiteral("-rlDzRt") : QStringLiteral("-rlDzRt --ignore-existing"));
     environment.insert(QStringLiteral("RSYNC_OLD_ARGS"), QStringLiteral("1"));
 
     m_parallel = std::make_unique<QProcess>();

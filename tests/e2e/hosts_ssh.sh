@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# sorvane-batch --hosts against real OpenSSH servers on loopback addresses:
+# two good hosts, one without the converter, one that refuses the login.
+# Hostile names, a corrupt source, a refused source, a stale file on a host,
+# the outputs' dates, the records' order, what the hosts keep, and the
+# folder-sync mode's record written here from what came back.
+set -euo pipefail
+export LC_ALL=C # names are bytes
+
+: "${BUILD_DIR:?}" "${SOURCE_DIR:?}"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for program in parallel rsync ffmpeg ffprobe perl /usr/sbin/sshd; do
+  command -v "$program" >/dev/null || fail "$program is missing"
+done
+work=$(mktemp -d)
+export SSH_HOSTS="$work/ssh"
+# shellcheck source=tests/e2e/lib/ssh-hosts.bash
+source "$SOURCE_DIR/tests/e2e/lib/ssh-hosts.bash"
+trap 'stop_ssh_hosts; rm -rf "$work"' EXIT
+export HOME="$work/home" # GNU parallel keeps files in ~/.parallel
+mkdir -p "$HOME"
+export PATH="$BUILD_DIR:$PATH" PARALLEL_SSH="$SSH_HOSTS/ssh"
+
+# A PATH with everything a host needs but the converter.
+mkdir "$work/no-ffmpeg"
+for program in sh rsync perl sorvane-batch mkdir rm rmdir cat; do
+  ln -s "$(command -v "$program")" "$work/no-ffmpeg/$program"
+done
+start_ssh_hosts
+start_ssh_host a 127.0.0.2
+start_ssh_host b 127.0.0.3
+start_ssh_host c 127.0.0.4 "$work/no-ffmpeg"
+hosts=1/127.0.0.2,1/127.0.0.3,127.0.0.4,127.0.0.5 # nothing listens on 127.0.0.5
+
+ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=1 -ac 2 "$work/tone.wav"
+library="$work/library"
+mkdir -p "$library/sub dir" "$library/blocked"
+names=(plain.wav "sub dir/変換 ～ blank.wav" $'new\nline.wav' $'q\'uote \x89\xb9 cp932.wav' -dash.wav blocked/x.wav)
+for name in "${names[@]}"; do cp -- "$work/tone.wav" "$library/$name"; done
+touch -d '2001-02-03 04:05:06' "$library/plain.wav"
+echo "no sound" >"$library/junk.wav"
+out="$work/out"
+mkdir "$out"
+: >"$out/blocked" # a file where the folder for blocked/x.mp3 would go: refused
+printf '[SET1]\nC1_02=3\nC1_03=%s\n[SET3]\nC3_01=13\n' "$out" >"$work/job.ini"
+# A stale file on a host where its output would lie without a job folder.
+mkdir -p "$SSH_HOSTS/homes/a/${out#/}"
+echo stale >"$SSH_HOSTS/homes/a/${out#/}/plain.mp3"
+
+# The list order, as a plan gives it.
+sorvane-batch --settings "$work/job.ini" --plan --null -- "$library" >"$work/plan" 2>/dev/null || true
+mapfile -d '' fields <"$work/plan"
+expected_order=()
+for ((i = 1; i < ${#fields[@]}; i += 3)); do expected_order+=("${fields[i]}"); done
+
+status=0
+sorvane-batch --settings "$work/job.ini" --null --hosts "$hosts" -- "$library" >"$work/records" 2>"$work/err" || status=$?
+[ "$status" = 1 ] || fail "status $status, not 1 for the corrupt and the refused source: $(cat "$work/err")"
+grep -q '^sorvane-batch: host 127.0.0.4: no ffmpeg on the PATH; left out$' "$work/err" || fail "host c: $(cat "$work/err")"
+grep -q '^sorvane-batch: host 127.0.0.5: .*refused.*; left out$' "$work/err" || fail "host 127.0.0.5: $(cat "$work/err")"
+
+# The records: every source, in list order, as a run here gives them.
+mapfile -d '' fields <"$work/records"
+statuses=() sources=()
+for ((i = 0; i < ${#fields[@]}; i += 3)); do statuses+=("${fields[i]}"); sources+=("${fields[i + 1]}"); done
+[ "${#sources[@]}" = 7 ] || fail "not 7 records: ${fields[*]}"
+[ "${sources[*]}" = "${expected_order[*]}" ] || fail "records out of list order: ${sources[*]}"
+for ((i = 0; i < ${#statuses[@]}; i++)); do
+  case ${sources[i]} in
+    */junk.wav | */blocked/x.wav) [ "${statuses[i]}" = FAILED ] || fail "${sources[i]}: ${statuses[i]}" ;;
+    *) [ "${statuses[i]}" = OK ] || fail "${sources[i]}: ${statuses[i]} ${fields[i * 3 + 2]}" ;;
+  esac
+done
+
+# Each output is a whole MP3 with its source's date, the stale file never came back.
+is_mp3() { [ "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 -- "$1")" = mp3 ]; }
+for name in plain.mp3 "sub dir/変換 ～ blank.mp3" $'new\nline.mp3' $'q\'uote \x89\xb9 cp932.mp3' -dash.mp3; do
+  is_mp3 "$out/$name" || fail "no MP3 at $name"
+done
+[ "$(stat -c %Y "$out/plain.mp3")" = "$(stat -c %Y "$library/plain.wav")" ] || fail "plain.mp3 lost its source's date"
+# The hosts did the work: an output converted here keeps the date to the nanosecond, one brought back by rsync to the second.
+[ "$(stat -c %y "$out/-dash.mp3" | grep -c '\.000000000 ')" = 1 ] || fail "-dash.mp3 was converted here, not on a host"
+# What the hosts keep: the stale file as it was, and the converter's answers about formats.
+[ "$(cat "$SSH_HOSTS/homes/a/${out#/}/plain.mp3")" = stale ] || fail "the stale file on host a changed"
+top=${out#/}
+rm -r "${SSH_HOSTS:?}/homes/a/${top%%/*}"
+leftovers=$(find "$SSH_HOSTS/homes" -mindepth 2 ! -path '*/.cache' ! -path '*/.cache/sorvane-request*')
+[ -z "$leftovers" ] || fail "left on the hosts: $leftovers"
+
+# The folder-sync mode: what came back is recorded here, and the next run converts nothing.
+printf '[SET1]\nC1_02=4\nC1_03=%s\n[SET3]\nC3_01=13\n' "$work/in-step" >"$work/job.ini"
+rm "$library/junk.wav" "$library/blocked/x.wav"
+sorvane-batch --settings "$work/job.ini" --hosts "$hosts" -- "$library" >"$work/records" 2>"$work/err" \
+  || fail "folder-sync run: $(cat "$work/records" "$work/err")"
+[ -s "$work/in-step/.sorvane-sync" ] || fail "no record in the synced folder"
+again=$(sorvane-batch --settings "$work/job.ini" --hosts "$hosts" -- "$library" 2>&1)
+[ "$(grep -c '^SKIPPED' <<<"$again")" = 5 ] || fail "the second folder-sync run: $again"
+grep -q '^0 converted, 0 failed, 5 up to date$' <<<"$again" || fail "the second folder-sync run: $again"
+echo "hosts over ssh: outputs checked and dated, records in list order, bad hosts left out, hosts clean"

@@ -1,0 +1,80 @@
+# shellcheck shell=bash
+# Real OpenSSH servers on loopback addresses, one a "host", for tests of
+# running on many machines. Each server has its own configuration and host
+# key in $SSH_HOSTS and lets in only the key made here; every session runs in
+# a home of its own for that host ($SSH_HOSTS/homes/NAME), so the hosts share
+# no files, with a PATH chosen per host. The user is the one running the test.
+#
+#   start_ssh_hosts             once: the keys, the client configuration
+#   start_ssh_host NAME ADDRESS [PATH]
+#   stop_ssh_hosts              (also on EXIT when the caller traps it)
+#
+# The client side is $SSH_HOSTS/ssh (ssh with the configuration); export
+# PARALLEL_SSH="$SSH_HOSTS/ssh" for GNU parallel and sorvane-batch --hosts.
+
+start_ssh_hosts() {
+  : "${SSH_HOSTS:?}"
+  mkdir -p "$SSH_HOSTS/homes"
+  ssh-keygen -q -t ed25519 -N '' -f "$SSH_HOSTS/host_key"
+  ssh-keygen -q -t ed25519 -N '' -f "$SSH_HOSTS/user_key"
+  cp "$SSH_HOSTS/user_key.pub" "$SSH_HOSTS/authorized_keys"
+  # The session of a host: its own home, its own PATH, the command as sshd runs it.
+  cat >"$SSH_HOSTS/session" <<'EOF'
+#!/bin/sh
+home="$SSH_TEST_HOMES/$SSH_TEST_HOST"
+mkdir -p "$home" && cd "$home" || exit 255
+HOME=$PWD PATH=$SSH_TEST_PATH
+export HOME PATH
+unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
+exec /bin/sh -c "${SSH_ORIGINAL_COMMAND:-exec /bin/sh}"
+EOF
+  chmod +x "$SSH_HOSTS/session"
+  cat >"$SSH_HOSTS/ssh_config" <<EOF
+Host *
+  Port $SSH_TEST_PORT
+  User $(id -un)
+  IdentityFile $SSH_HOSTS/user_key
+  IdentitiesOnly yes
+  UserKnownHostsFile $SSH_HOSTS/known_hosts
+  StrictHostKeyChecking accept-new
+  BatchMode yes
+  ConnectTimeout 5
+EOF
+  printf '#!/bin/sh\nexec ssh -F "%s/ssh_config" "$@"\n' "$SSH_HOSTS" >"$SSH_HOSTS/ssh"
+  chmod +x "$SSH_HOSTS/ssh"
+  if [ "$(id -u)" = 0 ]; then mkdir -p /run/sshd; fi
+}
+
+# start_ssh_host NAME ADDRESS [PATH]: a server for host NAME on ADDRESS
+# (127.0.0.x) at $SSH_TEST_PORT; its sessions get PATH (by default this one).
+start_ssh_host() {
+  local name=$1 address=$2 path=${3:-$PATH}
+  cat >"$SSH_HOSTS/sshd_$name.conf" <<EOF
+ListenAddress $address:$SSH_TEST_PORT
+HostKey $SSH_HOSTS/host_key
+PidFile $SSH_HOSTS/sshd_$name.pid
+AuthorizedKeysFile $SSH_HOSTS/authorized_keys
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PermitRootLogin prohibit-password
+SetEnv SSH_TEST_HOST=$name SSH_TEST_HOMES=$SSH_HOSTS/homes SSH_TEST_PATH=$path
+ForceCommand $SSH_HOSTS/session
+EOF
+  /usr/sbin/sshd -f "$SSH_HOSTS/sshd_$name.conf" -E "$SSH_HOSTS/sshd_$name.log" \
+    || { echo "FAIL: sshd for $name did not start: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
+  "$SSH_HOSTS/ssh" "$address" true \
+    || { echo "FAIL: no login to $name: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
+}
+
+stop_ssh_hosts() {
+  local pid_file
+  for pid_file in "$SSH_HOSTS"/sshd_*.pid; do
+    [ -e "$pid_file" ] && kill "$(cat "$pid_file")" 2>/dev/null
+  done
+  return 0
+}
+
+# A port for the servers, free on the loopback addresses as far as can be told.
+SSH_TEST_PORT=$((20000 + RANDOM % 20000))
