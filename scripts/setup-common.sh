@@ -9,7 +9,7 @@ PACKAGES=(
   fonts-ipafont-gothic
   xvfb xauth xdotool bsdutils dbus-daemon dbus-bin dbus-x11
   help2man librsvg2-bin file lintian desktop-file-utils appstream
-  parallel rsync python3
+  parallel rsync python3 openssh-client openssh-server
 )
 
 ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
