@@ -63,12 +63,6 @@ QList<QByteArray> ConverterArgv(const OptionSet &options, const std::filesystem:
     return QList<QByteArray>{ConverterName().toUtf8()} + ConverterCommandLine(options, source, output).argumentBytes();
 }
 
-bool IsShellSafe(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || QByteArrayView("_-+=.,/:@%").contains(c);
-}
-
 } // namespace
 
 void Print(std::FILE *stream, const QByteArray &bytes)
@@ -101,14 +95,6 @@ bool StandardOutput::check(bool done)
     if (m_onFailure)
         m_onFailure();
     return false;
-}
-
-QByteArray ShellQuoted(const QByteArray &argument)
-{
-    if (!argument.isEmpty() && std::all_of(argument.begin(), argument.end(), IsShellSafe))
-        return argument;
-    QByteArray quoted = argument;
-    return '\'' + quoted.replace('\'', "'\\''") + '\'';
 }
 
 void RecordPrinter::record(const QList<QByteArray> &fields) const

@@ -81,6 +81,3 @@ private:
     StandardOutput &m_output;
 };
 
-// The argument quoted for a POSIX shell: as it is when every byte is plainly
-// safe, otherwise between single quotes (a single quote written as '\'').
-QByteArray ShellQuoted(const QByteArray &argument);

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace sorvane {
 namespace {
 
@@ -119,6 +121,18 @@ CommandLine ConverterCommandLine(const OptionSet &options, const std::filesystem
                                  const std::filesystem::path &output)
 {
     return BuildCommandLine(options, PlainFilePath(source), PlainFilePath(output));
+}
+
+QByteArray ShellQuoted(const QByteArray &argument)
+{
+    const auto safe = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || QByteArrayView("_-+=.,/:@%").contains(c);
+    };
+    if (!argument.isEmpty() && std::all_of(argument.begin(), argument.end(), safe))
+        return argument;
+    QByteArray quoted = argument;
+    return '\'' + quoted.replace('\'', "'\\''") + '\'';
 }
 
 } // namespace sorvane

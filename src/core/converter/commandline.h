@@ -55,4 +55,8 @@ CommandLine ConverterCommandLine(const OptionSet &options, const std::filesystem
 // ASCII-only lower case: A-Z become a-z, everything else stays.
 QString AsciiLower(QString text);
 
+// The argument quoted for a POSIX shell: as it is when every byte is plainly
+// safe, otherwise between single quotes (a single quote written as '\'').
+QByteArray ShellQuoted(const QByteArray &argument);
+
 } // namespace sorvane

@@ -1,6 +1,7 @@
 #include "hosts/hostrun.h"
 
 #include "options/optionset.h"
+#include "converter/commandline.h"
 #include "paths/pathtext.h"
 #include "settings/settings.h"
 
@@ -133,7 +134,12 @@ HostRun::HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &
     , m_replaces(options.destinationMode() == DestinationMode::BesideOverwriting
                  || options.destinationMode() == DestinationMode::InStep)
 {
-    SaveSettingsFile(m_folder.filePath(QStringLiteral("job.ini")), options);
+    // The command each job runs: the options go with it, no file to send.
+    m_command = {QStringLiteral("sorvane-batch"), QStringLiteral("--settings"), QStringLiteral("/dev/null")};
+    for (const QByteArray &assignment : SettingAssignments(options))
+        m_command << QStringLiteral("--set") << QString::fromLocal8Bit(ShellQuoted(assignment));
+    m_command << QStringLiteral("--null") << QStringLiteral("--output") << QStringLiteral("{=2 s:^/\\./:: =}")
+              << QStringLiteral("--") << QStringLiteral("{=1 s:^/\\./:: =}");
 }
 
 HostRun::~HostRun() = default;
@@ -209,7 +215,6 @@ void HostRun::runParallel()
     QByteArray input;
     for (const HostJob &job : m_jobs)
         input += CarriedPath(job.source) + '\0' + CarriedPath(job.output) + '\0';
-    const fs::path settings = PathFromQt(m_folder.filePath(QStringLiteral("job.ini")));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // rsync keeps dates, and in the modes that never overwrite it leaves a
     // name taken here since the plan as it is; from 3.2.4 it needs its old
@@ -227,16 +232,13 @@ void HostRun::runParallel()
             parallelEnded();
     });
     m_parallel->start(QStringLiteral("parallel"),
-                      {QStringLiteral("--will-cite"), QStringLiteral("-0"), QStringLiteral("-N2"),
-                       QStringLiteral("--sshlogin"), m_usable.join(u','), QStringLiteral("--ssh"), sshCommand().join(u' '),
-                       QStringLiteral("--workdir"), QStringLiteral("..."), QStringLiteral("--transferfile"),
-                       QFile::decodeName(CarriedPath(settings)), QStringLiteral("--transferfile"), QStringLiteral("{1}"),
-                       QStringLiteral("--return"), QStringLiteral("{2}"), QStringLiteral("--cleanup"),
-                       QStringLiteral("--joblog"), m_folder.filePath(QStringLiteral("joblog")),
-                       QStringLiteral("sorvane-batch"), QStringLiteral("--settings"),
-                       QFile::decodeName(AbsoluteBytes(settings).mid(1)), QStringLiteral("--null"),
-                       QStringLiteral("--output"), QStringLiteral("{=2 s:^/\\./:: =}"), QStringLiteral("--"),
-                       QStringLiteral("{=1 s:^/\\./:: =}")});
+                      QStringList{QStringLiteral("--will-cite"), QStringLiteral("-0"), QStringLiteral("-N2"),
+                                  QStringLiteral("--sshlogin"), m_usable.join(u','), QStringLiteral("--ssh"),
+                                  sshCommand().join(u' '), QStringLiteral("--workdir"), QStringLiteral("..."),
+                                  QStringLiteral("--transferfile"), QStringLiteral("{1}"), QStringLiteral("--return"),
+                                  QStringLiteral("{2}"), QStringLiteral("--cleanup"), QStringLiteral("--joblog"),
+                                  m_folder.filePath(QStringLiteral("joblog"))}
+                          + m_command);
     m_parallel->write(input);
     m_parallel->closeWriteChannel();
 }

@@ -86,7 +86,8 @@ private:
     QStringList m_hosts;
     std::vector<HostJob> m_jobs;
     const bool m_replaces; // an output coming back replaces a file of its name (modes 1 and 4)
-    QTemporaryDir m_folder; // the settings file and the job log
+    QStringList m_command;  // what each job runs on its host
+    QTemporaryDir m_folder; // the job log
     QStringList m_usable;
     int m_checking = 0;
     int m_closing = 0;

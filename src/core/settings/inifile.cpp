@@ -110,7 +110,7 @@ std::optional<IniFile> IniFile::load(const QString &path)
     if (!info.exists())
         return IniFile();
     QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) // a device or a pipe reads as a file: /dev/null, <(...)
         return std::nullopt;
     return IniFile(file.readAll());
 }

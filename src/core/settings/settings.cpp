@@ -198,6 +198,14 @@ void SaveSettings(IniFile &file, const OptionSet &options)
         file.setValue(setting.section, setting.key, setting.written(options));
 }
 
+QList<QByteArray> SettingAssignments(const OptionSet &options)
+{
+    QList<QByteArray> assignments;
+    for (const Setting &setting : Settings())
+        assignments.append(setting.key.toLatin1() + '=' + setting.written(options));
+    return assignments;
+}
+
 void SaveSettingsFile(const QString &path, const OptionSet &options)
 {
     std::optional<IniFile> file = IniFile::load(path);

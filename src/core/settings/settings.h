@@ -39,6 +39,9 @@ void LoadStartingOptions(OptionSet &options, const PresetFile *presets, const In
 // Writes every key in order: lists as their chosen index (-1 for none),
 // check boxes as 1 or 0.
 void SaveSettings(IniFile &file, const OptionSet &options);
+// Every key with the value SaveSettings() writes for it, as --set KEY=VALUE
+// of sorvane-batch takes it: the options on another machine.
+QList<QByteArray> SettingAssignments(const OptionSet &options);
 // Writes every key into the file at `path`, keeping its other lines; throws
 // Failure "<path> に書き込めません" when the file cannot be replaced, and then
 // leaves it as it was.
