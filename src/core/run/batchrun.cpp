@@ -24,9 +24,9 @@ int ConversionsAtOnce(const OptionSet &options)
 
 namespace {
 
-// Each source's size in bytes; 0 for what has none.
-// What each source weighs in the run's progress; an up-to-date source
-// (`upToDate` names its output) has nothing to convert.
+// What each source weighs in the run's progress: its size in bytes, 0 for
+// what has none; an up-to-date source (`upToDate` names its output) has
+// nothing to convert.
 std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<std::string> &upToDate)
 {
     std::vector<qint64> sizes;
@@ -169,12 +169,13 @@ void BatchRun::openSyncRecord()
     // one is then passed over at once, and an unchanged library costs its plan.
     m_upToDate.resize(m_sources.size());
     std::size_t index = 0;
-    DecideInListOrder(m_options, m_sources, m_sourceRoot, &*m_sync, [this, &index](const fs::path &, const OutputDecision &decision) {
-        if (decision.upToDate)
-            m_upToDate[index] = PathByteString(decision.output);
-        ++index;
-        return true;
-    });
+    DecideInListOrder(m_options, m_sources, m_sourceRoot, &*m_sync,
+                      [this, &index](const fs::path &, const OutputDecision &decision) {
+                          if (decision.upToDate)
+                              m_upToDate[index] = PathByteString(decision.output);
+                          ++index;
+                          return true;
+                      });
 }
 
 // Starts sources in list order until the run is full or the next one must
