@@ -474,9 +474,8 @@ TEST_F(BatchScripting, AClosedPipeStopsTheRunWithStatus141)
                                       {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
                                        "anoisesrc=duration=30:sample_rate=44100", noise.native()});
     ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
-    Folder root;
-    place(root / "a.wav");
-    for (const char *name : {"b.wav", "c.wav", "d.wav"})
+    Folder root; // sources of one length start in list order
+    for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav"})
         fs::copy_file(noise, root / name);
     const auto before = Checksums(root.path());
 

@@ -74,16 +74,18 @@ RunOutcome Convert(const NameCase &c, int conversionsAtOnce)
     for (std::size_t i = 0; i < c.sources.size(); ++i) {
         const fs::path source = dir / c.sources[i];
         fs::create_directories(source.parent_path());
-        if (source.extension() == ".bad") // a source the converter cannot read
+        if (source.extension() == ".bad" || source.extension() == ".mp3") // a source the converter cannot read
             testsupport::WriteBytes(source, "no sound in here");
-        else
-            testsupport::MakeTone(source, 0.5);
+        else // later sources are longer: several at once, they start first
+            testsupport::MakeTone(source, 0.3 + 0.2 * double(i));
         fs::last_write_time(source, Day(int(i) + 1));
         sourceByDate[Day(int(i) + 1)] = c.sources[i];
         sources.push_back(source);
     }
-    for (const std::string &name : c.before)
+    for (const std::string &name : c.before) {
+        fs::create_directories((dir / name).parent_path());
         testsupport::WriteBytes(dir / name, "there before");
+    }
     OptionSet options;
     options.C1_02.setItemIndex(c.mode);
     options.C3_01.setItemIndex(Mp3Row);
@@ -122,10 +124,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameNamesAsOneAfterAnother, testing::Values(
     NameCase{"same stems beside their sources", 0,
              {"a.bad", "a.ogg", "a.wav", "a.wma", "b.wav", "c.wav"}, {"c.mp3", Prefix + "c.mp3"}},
     // The later source's conversion is the one left at the shared name.
+    // A source at another's output name: that name is taken, never written over.
+    NameCase{"a source at an output's name", 0, {"c.mp3", "c.wav", "d.wav"}, {}},
     NameCase{"overwriting", 1, {"a.flac", "a.ogg", "a.wav", "b.wav"}, {"b.mp3"}},
     NameCase{"one folder for sources of many", 2,
-             {"x/a.wav", "x/b.wav", "y/a.wav", "y/b.bad", "y/b.wav", "z/a.wav"}, {}}),
-    [](const testing::TestParamInfo<NameCase> &info) { return "mode" + std::to_string(info.param.mode); });
+             {"x/a.wav", "x/b.wav", "y/a.wav", "y/b.bad", "y/b.wav", "z/a.wav"}, {}},
+    NameCase{"the folders kept", 3, {"x/a.wav", "x/b.wav", "y/a.wav", "y/z/b.wav"}, {"out/y/a.mp3"}},
+    NameCase{"the folder kept in step", 4, {"x/a.flac", "x/a.wav", "y/b.wav"}, {"out/y/b.mp3"}}),
+    [](const testing::TestParamInfo<NameCase> &info) {
+        return "case" + std::to_string(info.index) + "mode" + std::to_string(info.param.mode);
+    });
+
+// Eleven short sources and a long one last: several at once, the long one
+// starts first and the others share the second converter; one at a time,
+// the list's order holds. Either way the results come for every source.
+TEST(ParallelRun, TheLongestSourceStartsFirst)
+{
+    Folder dir;
+    std::vector<fs::path> sources;
+    for (int i = 0; i < 12; ++i) {
+        sources.push_back(dir / QString::asprintf("%02d.wav", i).toStdString());
+        testsupport::MakeTone(sources.back(), i == 11 ? 6.0 : 0.3);
+    }
+    OptionSet options;
+    options.C3_01.setItemIndex(Mp3Row);
+    for (const auto &[atOnce, first] : {std::pair{2, 11}, {1, 0}}) {
+        for (const fs::path &source : sources)
+            fs::remove(fs::path(source).replace_extension(".mp3"));
+        BatchRun run(options, sources, atOnce);
+        std::vector<int> started;
+        QObject::connect(&run, &BatchRun::sourceStarted, [&](int index) { started.push_back(index); });
+        const BatchReport report = RunToEnd(run);
+        EXPECT_EQ(report.converted, 12) << atOnce << " at once";
+        ASSERT_EQ(started.size(), 12u);
+        EXPECT_EQ(started.front(), first) << atOnce << " at once";
+        EXPECT_TRUE(std::is_sorted(started.begin() + (atOnce > 1 ? 1 : 0), started.end())) << "then in list order";
+    }
+}
 
 // A fake converter for the stop tests: writes part of its output, marks
 // that it runs ("<source>.running"), then waits for `folder`/release.

@@ -8,6 +8,7 @@
 #include "options/optionset.h"
 #include "run/batchrun.h"
 #include "run/runprogress.h"
+#include "tags/audiolength.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,31 @@ TEST(RunProgress, TurnsSizesIntoSecondsAtTheRateOfKnownSources)
     EXPECT_DOUBLE_EQ(run.fraction(), 10.0 / 40);
     run.end(1); // failed before it said anything: 10 s done at the learnt rate
     EXPECT_DOUBLE_EQ(run.fraction(), 20.0 / 40);
+}
+
+// Lengths read from the headers before the run weigh each source from the
+// first second: a FLAC and a WAV of one length count alike, whatever their
+// sizes; the converter's word on the duration corrects the headers'.
+TEST(RunProgress, WeighsSourcesByTheirHeadersLengthsFromTheStart)
+{
+    Folder dir;
+    const std::vector<fs::path> sources{dir / "a.flac", dir / "b.wav"};
+    for (const fs::path &source : sources)
+        testsupport::MakeTone(source, 2.0);
+    std::vector<qint64> sizes;
+    for (const fs::path &source : sources)
+        sizes.push_back(qint64(fs::file_size(source)));
+    ASSERT_LT(sizes[0] * 2, sizes[1]) << "the FLAC is the smaller by far";
+    const std::vector<std::optional<double>> lengths = HeaderLengths(sources);
+    ASSERT_TRUE(lengths[0] && lengths[1]);
+    EXPECT_NEAR(*lengths[0], 2.0, 0.05);
+    EXPECT_NEAR(*lengths[1], 2.0, 0.05);
+
+    RunProgress run(sizes, lengths);
+    run.end(0);
+    EXPECT_NEAR(run.fraction(), 0.5, 0.01);
+    run.update(1, Said(6, 3)); // longer than the headers said
+    EXPECT_NEAR(run.fraction(), 5.0 / 8, 0.01);
 }
 
 TEST(RunProgress, CountsWhatTheTimeRangeLeavesOfEachSource)

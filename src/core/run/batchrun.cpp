@@ -1,6 +1,7 @@
 #include "run/batchrun.h"
 
 #include "converter/converter.h"
+#include "converter/converterprogress.h"
 #include "options/optionset.h"
 #include "paths/filekeys.h"
 #include "paths/pathtext.h"
@@ -9,9 +10,12 @@
 #include "run/outputfolders.h"
 #include "run/outputnames.h"
 #include "run/partialfile.h"
+#include "run/launchorder.h"
 #include "run/plan.h"
+#include "tags/audiolength.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace sorvane {
 
@@ -131,14 +135,13 @@ void BatchRun::begin()
     m_converter = FindConverter();
     if (m_converter.isEmpty()) {
         m_report.converterMissing = true;
-        m_next = m_sources.size();
         endWhenIdle();
         return;
     }
     try {
         prepareFolders();
         openSyncRecord();
-        m_progress = RunProgress(SourceSizes(m_sources, m_upToDate));
+        prepareOrder();
         launchNext();
     } catch (...) {
         endOnUnexpectedError();
@@ -178,18 +181,57 @@ void BatchRun::openSyncRecord()
                       });
 }
 
-// Starts sources in list order until the run is full or the next one must
-// wait. Refused and up-to-date sources end at once without a converter.
+// The sources' lengths from their headers weigh them in the run's progress
+// from the start. One at a time, sources start in list order; several at
+// once, the longest first, each after the earlier sources it shares a name
+// or a file with.
+void BatchRun::prepareOrder()
+{
+    const std::size_t count = m_sources.size();
+    std::vector<std::filesystem::path> toConvert; // the headers of up-to-date sources are not read
+    for (std::size_t index = 0; index < count; ++index)
+        if (m_upToDate.empty() || m_upToDate[index].empty())
+            toConvert.push_back(m_sources[index]);
+    const std::vector<std::optional<double>> headerLengths = HeaderLengths(toConvert);
+    std::vector<std::optional<double>> lengths(count);
+    const std::optional<TimeRange> range = TimeRangeOf(m_options);
+    for (std::size_t index = 0, read = 0; index < count; ++index)
+        if (m_upToDate.empty() || m_upToDate[index].empty())
+            lengths[index] = ExpectedLength(headerLengths[read++], range);
+    const std::vector<qint64> sizes = SourceSizes(m_sources, m_upToDate);
+    m_progress = RunProgress(sizes, lengths);
+
+    m_taken.assign(count, 0);
+    m_done.assign(count, 0);
+    m_untaken = count;
+    if (m_conversionsAtOnce > 1 && m_decidedOutputs.empty()) {
+        m_order = LongestFirst(ExpectedWork(sizes, lengths));
+        m_dependencies = NameDependencies(m_options, m_sources, m_sourceRoot);
+    } else {
+        m_order.resize(count);
+        std::iota(m_order.begin(), m_order.end(), 0);
+    }
+}
+
+// Starts sources in their order until the run is full or, in list order,
+// the next one must wait (several at once, a source that must wait is passed
+// over for the next). Refused and up-to-date sources end at once without a
+// converter.
 void BatchRun::launchNext()
 {
-    while (m_next < m_sources.size()) {
-        if (skipIfUpToDate(m_next)) {
-            ++m_next;
+    const bool inListOrder = m_dependencies.empty();
+    for (std::size_t at = m_orderFirst; at < m_order.size() && m_untaken > 0; ++at) {
+        const int index = m_order[at];
+        if (m_taken[index] || skipIfUpToDate(index))
+            continue;
+        if (m_running.size() >= std::size_t(m_conversionsAtOnce))
+            break;
+        if (!mayStart(index)) {
+            if (inListOrder)
+                break;
             continue;
         }
-        if (m_running.size() >= std::size_t(m_conversionsAtOnce) || mustWait(m_next))
-            break;
-        const int index = int(m_next++);
+        take(index);
         const OutputDecision decision = decideOutput(index);
         FailureReason refusal{decision.refusalKind, decision.refusal};
         if (refusal.kind == FailureKind::None && m_options.destinationMode() == DestinationMode::BesideOverwriting
@@ -221,16 +263,34 @@ void BatchRun::launchNext()
         else
             record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal.kind, refusal.text});
     }
+    while (m_orderFirst < m_order.size() && m_taken[m_order[m_orderFirst]])
+        ++m_orderFirst;
     endWhenIdle();
 }
 
-bool BatchRun::skipIfUpToDate(std::size_t index)
+bool BatchRun::mayStart(int index) const
+{
+    if (!m_dependencies.empty())
+        for (const int earlier : m_dependencies[index])
+            if (!m_done[earlier])
+                return false;
+    return !mustWait(index);
+}
+
+void BatchRun::take(int index)
+{
+    m_taken[index] = 1;
+    --m_untaken;
+}
+
+bool BatchRun::skipIfUpToDate(int index)
 {
     if (m_upToDate.empty() || m_upToDate[index].empty())
         return false;
+    take(index);
     const fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
     m_sync->give(output);
-    record(int(index), {m_sources[index], output, ConversionOutcome::Skipped, FailureKind::None, {}});
+    record(index, {m_sources[index], output, ConversionOutcome::Skipped, FailureKind::None, {}});
     return true;
 }
 
@@ -305,7 +365,9 @@ void BatchRun::launch(int index, const fs::path &output, bool replacing)
         m_progress.update(index, started->progress());
         Q_EMIT progressed();
     });
-    m_running.push_back({index, std::move(job), {FileKey(m_sources[index]), outputKey}});
+    const auto place = std::find_if(m_running.begin(), m_running.end(),
+                                    [index](const RunningJob &running) { return running.index > index; });
+    m_running.insert(place, {index, std::move(job), {FileKey(m_sources[index]), outputKey}});
     Q_EMIT sourceStarted(index);
     started->start();
 }
@@ -351,6 +413,7 @@ void BatchRun::record(int index, const ConversionResult &result)
         break;
     }
     m_progress.end(index);
+    m_done[index] = 1;
     Q_EMIT sourceEnded(index, result);
     Q_EMIT progressed();
 }
@@ -366,7 +429,7 @@ void BatchRun::endOnUnexpectedError()
 void BatchRun::cancel()
 {
     m_cancelled = true;
-    m_next = m_sources.size();
+    m_untaken = 0;
     for (RunningJob &running : m_running)
         running.job->requestStop();
     endWhenIdle();
@@ -374,7 +437,7 @@ void BatchRun::cancel()
 
 void BatchRun::endWhenIdle()
 {
-    if (m_ended || !m_running.empty() || m_next < m_sources.size())
+    if (m_ended || !m_running.empty() || m_untaken > 0)
         return;
     m_ended = true;
     m_report.elapsed = std::chrono::milliseconds(m_clock.elapsed());

@@ -163,8 +163,11 @@ private:
     void begin();
     void prepareFolders();
     void openSyncRecord();
+    void prepareOrder();
     void launchNext();
-    bool skipIfUpToDate(std::size_t index);
+    bool mayStart(int index) const;
+    void take(int index);
+    bool skipIfUpToDate(int index);
     OutputDecision decideOutput(std::size_t index) const;
     // Whether `output` is the source's own, converted elsewhere and brought here whole.
     bool madeElsewhere(std::size_t index, const std::filesystem::path &output) const;
@@ -184,7 +187,12 @@ private:
     std::unordered_map<std::string, std::string> m_madeElsewhere; // outputs by source, as FileKey() bytes
     const int m_conversionsAtOnce;
     QString m_converter;
-    std::size_t m_next = 0;
+    std::vector<int> m_order;                    // the sources in the order they start
+    std::vector<std::vector<int>> m_dependencies; // with several at once: whom each waits for (see NameDependencies)
+    std::vector<char> m_taken;                   // by source: started, refused or skipped
+    std::vector<char> m_done;                    // by source: its result is in
+    std::size_t m_orderFirst = 0;                // the first place in m_order not taken
+    std::size_t m_untaken = 0;                   // sources still to take; none once the run takes no more
     std::vector<RunningJob> m_running; // in list order
     std::set<std::filesystem::path> m_clearedFolders;
     std::set<std::filesystem::path> m_givenOutputs; // in mode 1, each FileKey() given to a source

@@ -1,35 +1,11 @@
 #include "run/outputcheck.h"
 
 #include "system/platform.h"
-
-#include <taglib/audioproperties.h>
-#include <taglib/fileref.h>
-#include <taglib/oggfile.h>
+#include "tags/audiolength.h"
 
 #include <chrono>
 
 namespace sorvane {
-
-namespace {
-
-// The length in seconds that the file's headers give, 0 for headers that say
-// there is no audio; nothing for a format whose headers are not read here,
-// and for an Ogg stream of length 0: a short one on a single page has the
-// same position at its start and its end.
-std::optional<double> HeaderLength(const std::filesystem::path &file)
-{
-    const TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
-    if (ref.isNull())
-        return ref.file() ? std::optional<double>(0) : std::nullopt;
-    const TagLib::AudioProperties *properties = ref.audioProperties();
-    if (!properties || properties->sampleRate() <= 0)
-        return 0;
-    if (properties->lengthInMilliseconds() <= 0 && dynamic_cast<const TagLib::Ogg::File *>(ref.file()))
-        return std::nullopt;
-    return properties->lengthInMilliseconds() / 1000.0;
-}
-
-} // namespace
 
 FailureReason IncompleteOutputReason(const std::filesystem::path &file, const ConverterAccount &account)
 {

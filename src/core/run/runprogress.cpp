@@ -12,14 +12,28 @@ int WholePercent(double fraction)
     return int(std::floor(std::clamp(fraction, 0.0, 1.0) * 100 + 1e-9));
 }
 
-RunProgress::RunProgress(std::vector<qint64> sourceSizes)
+RunProgress::RunProgress(std::vector<qint64> sourceSizes, const std::vector<std::optional<double>> &expectedLengths)
 {
     m_sources.reserve(sourceSizes.size());
-    for (const qint64 size : sourceSizes) {
+    for (std::size_t index = 0; index < sourceSizes.size(); ++index) {
         Source &source = m_sources.emplace_back();
-        source.size = std::max<qint64>(size, 0);
+        source.size = std::max<qint64>(sourceSizes[index], 0);
         m_otherSizes += double(source.size);
+        if (index < expectedLengths.size() && expectedLengths[index])
+            learnLength(source, *expectedLengths[index]);
     }
+}
+
+void RunProgress::learnLength(Source &source, double length)
+{
+    if (source.length) {
+        m_knownLengths += length - *source.length;
+    } else {
+        m_otherSizes -= double(source.size);
+        m_knownSizes += double(source.size);
+        m_knownLengths += length;
+    }
+    source.length = length;
 }
 
 void RunProgress::update(int index, const ConverterProgress &progress)
@@ -28,12 +42,9 @@ void RunProgress::update(int index, const ConverterProgress &progress)
     const std::optional<double> length = progress.expectedLength();
     if (source.ended || !length)
         return;
-    if (!source.length) {
-        source.length = *length;
-        m_otherSizes -= double(source.size);
-        m_knownSizes += double(source.size);
-        m_knownLengths += *length;
-    }
+    // The converter's duration corrects the headers; its guess from the time range alone does not.
+    if ((progress.duration() || !source.length) && source.length != length)
+        learnLength(source, *length);
     const double written = std::min(progress.written(), *source.length);
     m_knownWritten += written - source.written;
     source.written = written;

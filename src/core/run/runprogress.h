@@ -16,11 +16,12 @@ int WholePercent(double fraction);
 
 // How far a whole run is, from 0 to 1, and the time left.
 //
-// Each source weighs what its conversion has to write: its expected length
-// once its converter has told the source's duration; before that its size,
-// turned into seconds at the rate (seconds per byte) of the sources whose
-// length is known, or, while none is, its size alone. A source that has
-// ended weighs in whole, whatever its outcome.
+// Each source weighs what its conversion has to write: its expected length,
+// known from the start when its headers tell it, else once its converter
+// has told the source's duration (which also corrects the headers' word);
+// before that its size, turned into seconds at the rate (seconds per byte)
+// of the sources whose length is known, or, while none is, its size alone.
+// A source that has ended weighs in whole, whatever its outcome.
 //
 // The fraction shown never falls. When a better estimate finds more left to
 // do, the fraction stays where it is and the rest of the way is spread over
@@ -31,7 +32,10 @@ public:
     // The pace of the run is told only after this long.
     static constexpr std::chrono::seconds TimeLeftAfter{3};
 
-    explicit RunProgress(std::vector<qint64> sourceSizes = {});
+    // `expectedLengths`, when given, holds what each source's conversion
+    // writes as far as is known before it starts.
+    explicit RunProgress(std::vector<qint64> sourceSizes = {},
+                         const std::vector<std::optional<double>> &expectedLengths = {});
 
     // The converter of source `index` has told the duration or how far it is.
     void update(int index, const ConverterProgress &progress);
@@ -54,6 +58,7 @@ private:
         bool ended = false;
     };
 
+    void learnLength(Source &source, double length);
     double estimate() const;
     void refresh();
 
