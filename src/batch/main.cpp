@@ -10,6 +10,7 @@
 #include "paths/pathtext.h"
 #include "printers.h"
 #include "run/batchrun.h"
+#include "run/outputcheck.h"
 #include "run/outputchecks.h"
 #include "run/plan.h"
 #include "settings/appfiles.h"
@@ -330,18 +331,29 @@ std::optional<QStringList> TakeHosts(const BatchArguments &arguments, QString &e
     return hosts;
 }
 
-// Converts the planned sources on the hosts; what they brought back, with
-// each host's problems said on standard error. Nothing when a signal came.
-std::optional<std::unordered_map<std::string, std::string>>
-ConvertOnHosts(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const QStringList &hosts)
+// Converts the planned sources on the hosts, but those whose outputs an
+// earlier run of the same sources and options brought back (kept in
+// `recordsFile`); all that came back, with each host's problems said on
+// standard error. Nothing when a signal came.
+std::optional<std::unordered_map<std::string, std::string>> ConvertOnHosts(const OptionSet &options,
+                                                                           const std::vector<std::filesystem::path> &sources,
+                                                                           const QStringList &hosts,
+                                                                           const QString &recordsFile)
 {
+    QFile earlier(recordsFile);
+    std::unordered_map<std::string, std::string> made
+        = earlier.open(QIODevice::ReadOnly) ? OutputsInHostRecords(earlier.readAll()) : decltype(made)();
+    const OutputsMadeElsewhere alreadyMade(made);
     std::vector<HostJob> jobs;
-    PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
-        if (decision.refusal.isEmpty() && !decision.upToDate)
-            jobs.push_back({source, decision.output});
-        return true;
-    });
-    HostRun hostRun(hosts, std::move(jobs), options);
+    PlanBatch(
+        options, sources,
+        [&](const std::filesystem::path &source, const OutputDecision &decision) {
+            if (decision.refusal.isEmpty() && !decision.upToDate && !alreadyMade.owns(source, decision.output))
+                jobs.push_back({source, decision.output});
+            return true;
+        },
+        &alreadyMade);
+    HostRun hostRun(hosts, std::move(jobs), options, recordsFile);
     bool interrupted = false;
     OnTerminationRequest([&] {
         interrupted = true;
@@ -358,7 +370,8 @@ ConvertOnHosts(const OptionSet &options, const std::vector<std::filesystem::path
         Print(stderr, QStringLiteral("sorvane-batch: host %1: %2\n").arg(problem.host, problem.reason).toUtf8());
     if (interrupted)
         return std::nullopt;
-    return report.madeElsewhere;
+    made.merge(report.madeElsewhere);
+    return made;
 }
 
 // Everything after the command line is read; the records go to `output`.
@@ -420,8 +433,10 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         if (!*writable)
             return SomeFailed;
     }
-    if (writes && !hosts->isEmpty()) {
-        std::optional<std::unordered_map<std::string, std::string>> made = ConvertOnHosts(options, sources.paths, *hosts);
+    const QString hostRecords = writes && !hosts->isEmpty() ? HostRecordsFile(options, sources.paths) : QString();
+    if (!hostRecords.isEmpty()) {
+        std::optional<std::unordered_map<std::string, std::string>> made
+            = ConvertOnHosts(options, sources.paths, *hosts, hostRecords);
         if (!made)
             return Interrupted;
         choices.madeElsewhere.merge(*made);
@@ -430,6 +445,8 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell)
                                         : Convert(options, sources.paths, std::move(choices), printer, output,
                                                   StatusLine::ModeFor(stderr, arguments.progress));
+    if (!hostRecords.isEmpty() && status != Interrupted)
+        QFile::remove(hostRecords); // the run has ended: what came back is where it belongs
     return status == AllConverted && sources.incomplete ? SomeFailed : status;
 }
 

@@ -17,8 +17,8 @@ export SSH_HOSTS="$work/ssh"
 # shellcheck source=tests/e2e/lib/ssh-hosts.bash
 source "$SOURCE_DIR/tests/e2e/lib/ssh-hosts.bash"
 trap 'stop_ssh_hosts; rm -rf "$work"' EXIT
-export HOME="$work/home" # GNU parallel keeps files in ~/.parallel
-mkdir -p "$HOME"
+export HOME="$work/home" TMPDIR="$work/tmp" # GNU parallel keeps files in ~/.parallel; a killed run leaves its own
+mkdir -p "$HOME" "$TMPDIR"
 export PATH="$BUILD_DIR:$PATH" PARALLEL_SSH="$SSH_HOSTS/ssh"
 
 # A PATH with everything a host needs but the converter.
@@ -87,13 +87,35 @@ rm -r "${SSH_HOSTS:?}/homes/a/${top%%/*}"
 leftovers=$(find "$SSH_HOSTS/homes" -mindepth 2 ! -path '*/.cache' ! -path '*/.cache/sorvane-request*')
 [ -z "$leftovers" ] || fail "left on the hosts: $leftovers"
 
+# Killed part-way (the whole process group, as a closed terminal does) and
+# started again: what came back is taken as it is, never converted again
+# under a new name; the rest converts.
+printf '[SET1]\nC1_02=3\nC1_03=%s\n[SET3]\nC3_01=13\n' "$work/again" >"$work/job.ini"
+rm "$library/junk.wav"
+for i in 1 2 3 4 5 6; do cp "$work/tone.wav" "$library/more $i.wav"; done
+setsid sorvane-batch --settings "$work/job.ini" --hosts 1/127.0.0.2 -- "$library" >/dev/null 2>&1 &
+for _ in $(seq 1 300); do
+  [ -n "$(find "$work/again" -name '*.mp3' ! -name '.*' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+first=$(find "$work/again" -name '*.mp3' ! -name '.*' -print -quit 2>/dev/null)
+[ -n "$first" ] || fail "no output came back before the kill"
+kill -KILL -- -$! 2>/dev/null || true
+wait $! 2>/dev/null || true
+inode=$(stat -c %i "$first")
+sorvane-batch --settings "$work/job.ini" --hosts 1/127.0.0.2 -- "$library" >"$work/records" 2>"$work/err" \
+  || fail "the run after the kill: $(cat "$work/records" "$work/err")"
+[ "$(stat -c %i "$first")" = "$inode" ] || fail "$first was converted again"
+[ -z "$(find "$work/again" -name '変換 ～ *' ! -path '*/sub dir/*')" ] || fail "new names after the kill: $(find "$work/again")"
+grep -q '^12 converted, 0 failed$' "$work/records" || fail "the run after the kill: $(cat "$work/records")"
+
 # The folder-sync mode: what came back is recorded here, and the next run converts nothing.
 printf '[SET1]\nC1_02=4\nC1_03=%s\n[SET3]\nC3_01=13\n' "$work/in-step" >"$work/job.ini"
-rm "$library/junk.wav" "$library/blocked/x.wav"
+rm "$library/blocked/x.wav"
 sorvane-batch --settings "$work/job.ini" --hosts "$hosts" -- "$library" >"$work/records" 2>"$work/err" \
   || fail "folder-sync run: $(cat "$work/records" "$work/err")"
 [ -s "$work/in-step/.sorvane-sync" ] || fail "no record in the synced folder"
 again=$(sorvane-batch --settings "$work/job.ini" --hosts "$hosts" -- "$library" 2>&1)
-[ "$(grep -c '^SKIPPED' <<<"$again")" = 5 ] || fail "the second folder-sync run: $again"
-grep -q '^0 converted, 0 failed, 5 up to date$' <<<"$again" || fail "the second folder-sync run: $again"
+[ "$(grep -c '^SKIPPED' <<<"$again")" = 11 ] || fail "the second folder-sync run: $again"
+grep -q '^0 converted, 0 failed, 11 up to date$' <<<"$again" || fail "the second folder-sync run: $again"
 echo "hosts over ssh: outputs checked and dated, records in list order, bad hosts left out, hosts clean"

@@ -1,11 +1,18 @@
 #include "hosts/hostrun.h"
 
 #include "options/optionset.h"
+#include "run/syncrecord.h"
 #include "converter/commandline.h"
 #include "paths/pathtext.h"
 #include "settings/settings.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QMap>
 #include <QProcessEnvironment>
 
@@ -127,18 +134,57 @@ QString HostRefusal(const QString &sshlogin)
     return {};
 }
 
-HostRun::HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &options, QObject *parent)
+QString HostRecordsFile(const OptionSet &options, const std::vector<fs::path> &sources)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(OutputOptionsDigest(options));
+    digest.addData(QByteArray::number(int(options.destinationMode())) + '\0' + PathBytes(options.C1_03) + '\0');
+    for (const fs::path &source : sources)
+        digest.addData(AbsoluteBytes(source) + '\0');
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/sorvane-request/hosts-")
+        + QString::fromLatin1(digest.result().toHex().left(32)) + QStringLiteral(".records");
+}
+
+namespace {
+
+// A path of a JSON record: its bytes in base64 where they are not UTF-8.
+std::string JsonPath(const QJsonObject &record, const QString &key)
+{
+    const QJsonValue encoded = record.value(key + QStringLiteral("_base64"));
+    return (encoded.isString() ? QByteArray::fromBase64(encoded.toString().toLatin1()) : record.value(key).toString().toUtf8())
+        .toStdString();
+}
+
+} // namespace
+
+std::unordered_map<std::string, std::string> OutputsInHostRecords(const QByteArray &records)
+{
+    // One JSON record a line, each as its host printed it, the last perhaps
+    // torn; the hosts name sources and outputs below the job's folder: here
+    // they are below the root.
+    std::unordered_map<std::string, std::string> outputs;
+    for (const QByteArray &line : records.split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.value(QStringLiteral("status")).toString() == u"OK")
+            outputs.emplace('/' + JsonPath(record, QStringLiteral("source")), '/' + JsonPath(record, QStringLiteral("output")));
+    }
+    return outputs;
+}
+
+HostRun::HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &options, QString recordsFile,
+                 QObject *parent)
     : QObject(parent)
     , m_hosts(std::move(hosts))
     , m_jobs(std::move(jobs))
     , m_replaces(options.destinationMode() == DestinationMode::BesideOverwriting
                  || options.destinationMode() == DestinationMode::InStep)
+    , m_records(recordsFile)
 {
     // The command each job runs: the options go with it, no file to send.
     m_command = {QStringLiteral("sorvane-batch"), QStringLiteral("--settings"), QStringLiteral("/dev/null")};
     for (const QByteArray &assignment : SettingAssignments(options))
         m_command << QStringLiteral("--set") << QString::fromLocal8Bit(ShellQuoted(assignment));
-    m_command << QStringLiteral("--null") << QStringLiteral("--output") << QStringLiteral("{=2 s:^/\\./:: =}")
+    m_command << QStringLiteral("--json") << QStringLiteral("--output") << QStringLiteral("{=2 s:^/\\./:: =}")
               << QStringLiteral("--") << QStringLiteral("{=1 s:^/\\./:: =}");
 }
 
@@ -223,8 +269,18 @@ void HostRun::runParallel()
                        m_replaces ? QStringLiteral("-rlDzRt") : QStringLiteral("-rlDzRt --ignore-existing"));
     environment.insert(QStringLiteral("RSYNC_OLD_ARGS"), QStringLiteral("1"));
 
+    QDir().mkpath(QFileInfo(m_records).absolutePath());
+    if (!m_records.open(QIODevice::Append))
+        m_report.problems.push_back({QStringLiteral("this machine"),
+                                     QStringLiteral("cannot keep the hosts' records in %1: %2; a run stopped now "
+                                                    "converts everything again")
+                                         .arg(m_records.fileName(), m_records.errorString())});
     m_parallel = std::make_unique<QProcess>();
     m_parallel->setProcessEnvironment(environment);
+    connect(m_parallel.get(), &QProcess::readyReadStandardOutput, this, [this] {
+        m_records.write(m_parallel->readAllStandardOutput());
+        m_records.flush();
+    });
     m_parallel->setWorkingDirectory(QStringLiteral("/")); // an output comes back to its path below here
     connect(m_parallel.get(), &QProcess::finished, this, &HostRun::parallelEnded);
     connect(m_parallel.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -233,6 +289,7 @@ void HostRun::runParallel()
     });
     m_parallel->start(QStringLiteral("parallel"),
                       QStringList{QStringLiteral("--will-cite"), QStringLiteral("-0"), QStringLiteral("-N2"),
+                                  QStringLiteral("--line-buffer"), // a record is kept before its output comes back
                                   QStringLiteral("--sshlogin"), m_usable.join(u','), QStringLiteral("--ssh"),
                                   sshCommand().join(u' '), QStringLiteral("--workdir"), QStringLiteral("..."),
                                   QStringLiteral("--transferfile"), QStringLiteral("{1}"), QStringLiteral("--return"),
@@ -247,9 +304,12 @@ void HostRun::parallelEnded()
 {
     if (m_parallel->error() == QProcess::FailedToStart)
         m_report.problems.push_back({QStringLiteral("GNU parallel"), m_parallel->errorString()});
-    // The hosts name sources and outputs below the job's folder: here they are below the root.
-    for (const auto &[source, output] : OutputsInRecords(m_parallel->readAllStandardOutput(), true))
-        m_report.madeElsewhere.emplace('/' + source, '/' + output);
+    m_records.write(m_parallel->readAllStandardOutput());
+    m_records.close();
+    if (m_records.open(QIODevice::ReadOnly)) {
+        m_report.madeElsewhere = OutputsInHostRecords(m_records.readAll());
+        m_records.close();
+    }
     QFile log(m_folder.filePath(QStringLiteral("joblog")));
     if (log.open(QIODevice::ReadOnly)) {
         const auto failures = FailuresByHost(log.readAll());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -50,6 +51,14 @@ QStringList HostsFromLines(const QByteArray &lines);
 // Why a host of the list cannot be used, or empty text.
 QString HostRefusal(const QString &sshlogin);
 
+// Where a run on hosts keeps the records the hosts sent back until the run
+// has ended, so that the same run started again after a stop or a crash
+// takes what came back instead of converting it again: one file per set of
+// options and sources, in the cache folder.
+QString HostRecordsFile(const OptionSet &options, const std::vector<std::filesystem::path> &sources);
+// The outputs the records in that file name, by source.
+std::unordered_map<std::string, std::string> OutputsInHostRecords(const QByteArray &records);
+
 // Converts jobs on other machines with GNU parallel over ssh. Each host is
 // checked first (the login, sorvane-batch of this version, ffmpeg, rsync and
 // perl on its PATH); the ones that fail are left out and reported. Then each
@@ -64,7 +73,9 @@ class HostRun : public QObject
 {
     Q_OBJECT
 public:
-    HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &options, QObject *parent = nullptr);
+    // The hosts' records are added to `recordsFile` as they come.
+    HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &options, QString recordsFile,
+            QObject *parent = nullptr);
     ~HostRun() override;
 
     void start();
@@ -87,6 +98,7 @@ private:
     std::vector<HostJob> m_jobs;
     const bool m_replaces; // an output coming back replaces a file of its name (modes 1 and 4)
     QStringList m_command;  // what each job runs on its host
+    QFile m_records;
     QTemporaryDir m_folder; // the job log
     QStringList m_usable;
     int m_checking = 0;

@@ -89,10 +89,7 @@ void BatchRun::useDecidedOutputs(std::vector<fs::path> outputs)
 
 void BatchRun::useOutputsMadeElsewhere(const std::unordered_map<std::string, std::string> &outputBySource)
 {
-    // By FileKey(): the records may spell a path otherwise than the list does.
-    for (const auto &[source, output] : outputBySource)
-        m_madeElsewhere.insert_or_assign(PathByteString(FileKey(PathFromByteView(source))),
-                                         PathByteString(FileKey(PathFromByteView(output))));
+    m_madeElsewhere = OutputsMadeElsewhere(outputBySource);
 }
 
 void BatchRun::start()
@@ -220,52 +217,72 @@ void BatchRun::prepareOrder()
 void BatchRun::launchNext()
 {
     const bool inListOrder = m_dependencies.empty();
-    for (std::size_t at = m_orderFirst; at < m_order.size() && m_untaken > 0; ++at) {
-        const int index = m_order[at];
-        if (m_taken[index] || skipIfUpToDate(index))
-            continue;
-        if (m_running.size() >= std::size_t(m_conversionsAtOnce))
-            break;
-        if (!mayStart(index)) {
-            if (inListOrder)
-                break;
-            continue;
-        }
-        take(index);
-        const OutputDecision decision = decideOutput(index);
-        FailureReason refusal{decision.refusalKind, decision.refusal};
-        if (refusal.kind == FailureKind::None && m_options.destinationMode() == DestinationMode::BesideOverwriting
-            && !m_givenOutputs.insert(FileKey(decision.output)).second)
-            refusal = ReasonOf(FailureKind::OutputOfEarlierSource);
-        if (refusal.kind == FailureKind::None && m_syncBusy)
-            refusal = ReasonOf(FailureKind::SyncRecordBusy);
-        if (m_sync)
-            m_sync->give(decision.output);
-        bool replacing = false;
-        if (refusal.kind == FailureKind::None && m_sync) {
-            const auto [verdict, entry] = m_sync->check(m_sources[index], decision.output);
-            if (verdict == SyncVerdict::UpToDate) {
-                record(index, {m_sources[index], decision.output, ConversionOutcome::Skipped, FailureKind::None, {}});
+    for (bool again = true; again;) {
+        again = false;
+        bool passedOver = false;
+        for (std::size_t at = m_orderFirst; at < m_order.size() && m_untaken > 0; ++at) {
+            const int index = m_order[at];
+            if (m_taken[index])
+                continue;
+            // A source that ends at once may be the one a source passed over waits for.
+            if (skipIfUpToDate(index)) {
+                again = again || passedOver;
                 continue;
             }
-            if (entry)
-                m_syncEntries[index] = *entry;
-            replacing = verdict == SyncVerdict::Changed;
+            if (m_running.size() >= std::size_t(m_conversionsAtOnce))
+                break;
+            if (!mayStart(index)) {
+                if (inListOrder)
+                    break;
+                passedOver = true;
+                continue;
+            }
+            take(index);
+            if (!startConversion(index))
+                again = again || passedOver;
         }
-        if (refusal.kind == FailureKind::None && madeElsewhere(index, decision.output)) {
-            takeMadeElsewhere(index, decision.output);
-            continue;
-        }
-        if (refusal.kind == FailureKind::None)
-            refusal = m_outputFolders.make(m_options, decision.output);
-        if (refusal.kind == FailureKind::None)
-            launch(index, decision.output, replacing);
-        else
-            record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal.kind, refusal.text});
+        while (m_orderFirst < m_order.size() && m_taken[m_order[m_orderFirst]])
+            ++m_orderFirst;
     }
-    while (m_orderFirst < m_order.size() && m_taken[m_order[m_orderFirst]])
-        ++m_orderFirst;
     endWhenIdle();
+}
+
+// Decides the source's output and starts its converter; false when it ends
+// at once instead: refused, up to date, or converted elsewhere.
+bool BatchRun::startConversion(int index)
+{
+    const OutputDecision decision = decideOutput(index);
+    FailureReason refusal{decision.refusalKind, decision.refusal};
+    if (refusal.kind == FailureKind::None && m_options.destinationMode() == DestinationMode::BesideOverwriting
+        && !m_givenOutputs.insert(FileKey(decision.output)).second)
+        refusal = ReasonOf(FailureKind::OutputOfEarlierSource);
+    if (refusal.kind == FailureKind::None && m_syncBusy)
+        refusal = ReasonOf(FailureKind::SyncRecordBusy);
+    if (m_sync)
+        m_sync->give(decision.output);
+    bool replacing = false;
+    if (refusal.kind == FailureKind::None && m_sync) {
+        const auto [verdict, entry] = m_sync->check(m_sources[index], decision.output);
+        if (verdict == SyncVerdict::UpToDate) {
+            record(index, {m_sources[index], decision.output, ConversionOutcome::Skipped, FailureKind::None, {}});
+            return false;
+        }
+        if (entry)
+            m_syncEntries[index] = *entry;
+        replacing = verdict == SyncVerdict::Changed;
+    }
+    if (refusal.kind == FailureKind::None && m_madeElsewhere.owns(m_sources[index], decision.output)) {
+        takeMadeElsewhere(index, decision.output);
+        return false;
+    }
+    if (refusal.kind == FailureKind::None)
+        refusal = m_outputFolders.make(m_options, decision.output);
+    if (refusal.kind != FailureKind::None) {
+        record(index, {m_sources[index], decision.output, ConversionOutcome::Failed, refusal.kind, refusal.text});
+        return false;
+    }
+    launch(index, decision.output, replacing);
+    return true;
 }
 
 bool BatchRun::mayStart(int index) const
@@ -308,18 +325,9 @@ OutputDecision BatchRun::decideOutput(std::size_t index) const
     return {m_decidedOutputs[index], refusal.text, refusal.kind};
 }
 
-bool BatchRun::madeElsewhere(std::size_t index, const fs::path &output) const
-{
-    if (m_madeElsewhere.empty())
-        return false;
-    const auto made = m_madeElsewhere.find(PathByteString(FileKey(m_sources[index])));
-    return made != m_madeElsewhere.end() && made->second == PathByteString(FileKey(output))
-        && ArrivedWhole(m_sources[index], output);
-}
-
 bool BatchRun::takenHere(std::size_t index, const fs::path &path) const
 {
-    return IsTakenName(path) && !madeElsewhere(index, path);
+    return IsTakenName(path) && !m_madeElsewhere.owns(m_sources[index], path);
 }
 
 void BatchRun::takeMadeElsewhere(int index, const fs::path &output)

@@ -2,6 +2,7 @@
 
 #include "paths/filekeys.h"
 #include "run/conversionjob.h"
+#include "run/outputcheck.h"
 #include "run/outputchecks.h"
 #include "run/outputfolders.h"
 #include "run/runprogress.h"
@@ -166,11 +167,10 @@ private:
     void prepareOrder();
     void launchNext();
     bool mayStart(int index) const;
+    bool startConversion(int index);
     void take(int index);
     bool skipIfUpToDate(int index);
     OutputDecision decideOutput(std::size_t index) const;
-    // Whether `output` is the source's own, converted elsewhere and brought here whole.
-    bool madeElsewhere(std::size_t index, const std::filesystem::path &output) const;
     bool takenHere(std::size_t index, const std::filesystem::path &path) const;
     void takeMadeElsewhere(int index, const std::filesystem::path &output);
     bool mustWait(std::size_t index) const;
@@ -184,7 +184,7 @@ private:
     const std::vector<std::filesystem::path> m_sources;
     const std::filesystem::path m_sourceRoot; // the deepest folder holding every source
     std::vector<std::filesystem::path> m_decidedOutputs; // empty: resolved one by one
-    std::unordered_map<std::string, std::string> m_madeElsewhere; // outputs by source, as FileKey() bytes
+    OutputsMadeElsewhere m_madeElsewhere;
     const int m_conversionsAtOnce;
     QString m_converter;
     std::vector<int> m_order;                    // the sources in the order they start

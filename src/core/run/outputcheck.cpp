@@ -1,5 +1,7 @@
 #include "run/outputcheck.h"
 
+#include "paths/filekeys.h"
+#include "paths/pathtext.h"
 #include "system/platform.h"
 #include "tags/audiolength.h"
 
@@ -35,6 +37,21 @@ bool ArrivedWhole(const std::filesystem::path &source, const std::filesystem::pa
     if (apart >= std::chrono::seconds(1) || apart <= -std::chrono::seconds(1))
         return false;
     return IncompleteOutputReason(output, {}).kind == FailureKind::None;
+}
+
+OutputsMadeElsewhere::OutputsMadeElsewhere(const std::unordered_map<std::string, std::string> &outputBySource)
+{
+    for (const auto &[source, output] : outputBySource)
+        m_outputs.insert_or_assign(PathByteString(FileKey(PathFromByteView(source))),
+                                   PathByteString(FileKey(PathFromByteView(output))));
+}
+
+bool OutputsMadeElsewhere::owns(const std::filesystem::path &source, const std::filesystem::path &output) const
+{
+    if (m_outputs.empty())
+        return false;
+    const auto made = m_outputs.find(PathByteString(FileKey(source)));
+    return made != m_outputs.end() && made->second == PathByteString(FileKey(output)) && ArrivedWhole(source, output);
 }
 
 } // namespace sorvane

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace sorvane {
 
@@ -31,5 +33,21 @@ FailureReason IncompleteOutputReason(const std::filesystem::path &file, const Co
 // (to the second), as a conversion gives it, so that an older output of the
 // same name does not pass for a new one.
 bool ArrivedWhole(const std::filesystem::path &source, const std::filesystem::path &output);
+
+// Outputs converted elsewhere (on other machines) for some sources, as their
+// records name them: paths spelled in any way, kept by FileKey().
+class OutputsMadeElsewhere
+{
+public:
+    OutputsMadeElsewhere() = default;
+    explicit OutputsMadeElsewhere(const std::unordered_map<std::string, std::string> &outputBySource);
+
+    bool empty() const { return m_outputs.empty(); }
+    // Whether `output` is the conversion of `source` made elsewhere and here whole (ArrivedWhole()).
+    bool owns(const std::filesystem::path &source, const std::filesystem::path &output) const;
+
+private:
+    std::unordered_map<std::string, std::string> m_outputs; // by source, as FileKey() bytes
+};
 
 } // namespace sorvane

@@ -1,6 +1,7 @@
 #include "run/plan.h"
 
 #include "options/optionset.h"
+#include "run/outputcheck.h"
 #include "run/outputnames.h"
 #include "run/syncrecord.h"
 
@@ -11,16 +12,19 @@ namespace sorvane {
 namespace fs = std::filesystem;
 
 bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &sources, const fs::path &sourceRoot,
-                       const SyncState *sync, const PlannedOutput &each)
+                       const SyncState *sync, const PlannedOutput &each, const OutputsMadeElsewhere *made)
 {
+    const fs::path *deciding = nullptr; // the source whose output is being decided
     OutputChecks checks(options);
     std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
     planned.reserve(sources.size());
     const NameTest isTaken = [&](std::string_view path) {
         return planned.contains(checks.keys().of(path))
-            || (checks.isTakenName(path) && !(sync && sync->wrote(path)));
+            || (checks.isTakenName(path) && !(sync && sync->wrote(path))
+                && !(made && made->owns(*deciding, PathFromByteView(path))));
     };
     for (const fs::path &source : sources) {
+        deciding = &source;
         OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
         if (sync && decision.refusal.isEmpty())
             decision.upToDate = sync->check(source, decision.output, checks.exists(PathByteString(decision.output))).first
@@ -37,7 +41,7 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
 }
 
 std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
-                                const PlannedOutput &each)
+                                const PlannedOutput &each, const OutputsMadeElsewhere *made)
 {
     // Only the folder-keeping mode reads the sources' common folder.
     const fs::path sourceRoot
@@ -50,7 +54,8 @@ std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std:
                                              if (sync)
                                                  sync->give(decision.output);
                                              return each(source, decision);
-                                         });
+                                         },
+                                         made);
     return whole && sync ? sync->orphans() : std::vector<fs::path>();
 }
 

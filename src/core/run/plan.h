@@ -13,6 +13,7 @@ namespace sorvane {
 
 class OptionSet;
 class SyncState;
+class OutputsMadeElsewhere;
 
 struct PlannedConversion
 {
@@ -32,12 +33,15 @@ struct PlannedConversion
 using PlannedOutput = std::function<bool(const std::filesystem::path &source, const OutputDecision &decision)>;
 // Returns the folder-sync mode's orphans (outputs whose sources are gone) once
 // every source was planned.
+// With `made`, a source's output made elsewhere and here whole is no taken
+// name for that source.
 std::vector<std::filesystem::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
-                                             const PlannedOutput &each);
+                                             const PlannedOutput &each, const OutputsMadeElsewhere *made = nullptr);
 // The decisions of a plan, with the folder-sync mode's `sync` (or none) and
 // the sources' common folder already known; false when `each` stopped it.
 bool DecideInListOrder(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
-                       const std::filesystem::path &sourceRoot, const SyncState *sync, const PlannedOutput &each);
+                       const std::filesystem::path &sourceRoot, const SyncState *sync, const PlannedOutput &each,
+                       const OutputsMadeElsewhere *made = nullptr);
 // The same, collected with each source's command line.
 std::vector<PlannedConversion> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources);
 
