@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # sorvane-batch --hosts against real OpenSSH servers on loopback addresses:
-# two good hosts, one without the converter, one that refuses the login.
-# Hostile names, a corrupt source, a refused source, a stale file on a host,
-# the outputs' dates, the records' order, what the hosts keep, and the
-# folder-sync mode's record written here from what came back.
+# two good hosts, one without the converter, one with another version of
+# the program, one address where nothing listens. Hostile names, a corrupt
+# source, a refused source, a stale file on a host, the outputs' dates, the
+# records' order, what the hosts keep, a run killed and started again, a
+# host that dies in the middle of a run, and the folder-sync mode's record
+# written here from what came back.
 set -euo pipefail
 export LC_ALL=C # names are bytes
 
@@ -26,11 +28,19 @@ mkdir "$work/no-ffmpeg"
 for program in sh rsync perl sorvane-batch mkdir rm rmdir cat; do
   ln -s "$(command -v "$program")" "$work/no-ffmpeg/$program"
 done
+# A PATH with another version of the program.
+mkdir "$work/old-version"
+for program in sh rsync perl ffmpeg mkdir rm rmdir cat; do
+  ln -s "$(command -v "$program")" "$work/old-version/$program"
+done
+printf '#!/bin/sh\necho "sorvane-batch 0.0.1"\n' >"$work/old-version/sorvane-batch"
+chmod +x "$work/old-version/sorvane-batch"
 start_ssh_hosts
 start_ssh_host a 127.0.0.2
 start_ssh_host b 127.0.0.3
 start_ssh_host c 127.0.0.4 "$work/no-ffmpeg"
-hosts=1/127.0.0.2,1/127.0.0.3,127.0.0.4,127.0.0.5 # nothing listens on 127.0.0.5
+start_ssh_host d 127.0.0.8 "$work/old-version"
+hosts=1/127.0.0.2,1/127.0.0.3,127.0.0.4,127.0.0.5,127.0.0.8 # nothing listens on 127.0.0.5
 
 ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=1 -ac 2 "$work/tone.wav"
 library="$work/library"
@@ -58,6 +68,8 @@ sorvane-batch --settings "$work/job.ini" --null --hosts "$hosts" -- "$library" >
 [ "$status" = 1 ] || fail "status $status, not 1 for the corrupt and the refused source: $(cat "$work/err")"
 grep -q '^sorvane-batch: host 127.0.0.4: no ffmpeg on the PATH; left out$' "$work/err" || fail "host c: $(cat "$work/err")"
 grep -q '^sorvane-batch: host 127.0.0.5: .*refused.*; left out$' "$work/err" || fail "host 127.0.0.5: $(cat "$work/err")"
+grep -q '^sorvane-batch: host 127.0.0.8: it runs "sorvane-batch 0.0.1", this is sorvane-batch .*; left out$' "$work/err" \
+  || fail "host d: $(cat "$work/err")"
 
 # The records: every source, in list order, as a run here gives them.
 mapfile -d '' fields <"$work/records"
@@ -108,6 +120,22 @@ sorvane-batch --settings "$work/job.ini" --hosts 1/127.0.0.2 -- "$library" >"$wo
 [ "$(stat -c %i "$first")" = "$inode" ] || fail "$first was converted again"
 [ -z "$(find "$work/again" -name '変換 ～ *' ! -path '*/sub dir/*')" ] || fail "new names after the kill: $(find "$work/again")"
 grep -q '^12 converted, 0 failed$' "$work/records" || fail "the run after the kill: $(cat "$work/records")"
+
+# A host that dies in the middle of the run: its sources convert on the
+# other host or here, and the run ends with every output whole.
+printf '[SET1]\nC1_02=3\nC1_03=%s\n[SET3]\nC3_01=13\n' "$work/dies" >"$work/job.ini"
+sorvane-batch --settings "$work/job.ini" --hosts 1/127.0.0.2,1/127.0.0.3 -- "$library" >"$work/records" 2>"$work/err" &
+batch=$!
+for _ in $(seq 1 300); do
+  [ -n "$(find "$work/dies" -name '*.mp3' ! -name '.*' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+pkill -KILL -P "$(cat "$SSH_HOSTS/sshd_b.pid")" || true # its connections, then the server
+kill -KILL "$(cat "$SSH_HOSTS/sshd_b.pid")"
+wait "$batch" || fail "the run whose host died: $(cat "$work/records" "$work/err")"
+grep -q '^12 converted, 0 failed$' "$work/records" || fail "the run whose host died: $(cat "$work/records" "$work/err")"
+grep -q '^sorvane-batch: host 127.0.0.3: .* failed there$' "$work/err" || fail "the dead host is not named: $(cat "$work/err")"
+for output in "$work/dies"/*.mp3; do is_mp3 "$output" || fail "not whole: $output"; done
 
 # The folder-sync mode: what came back is recorded here, and the next run converts nothing.
 printf '[SET1]\nC1_02=4\nC1_03=%s\n[SET3]\nC3_01=13\n' "$work/in-step" >"$work/job.ini"
