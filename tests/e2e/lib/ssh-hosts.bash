@@ -7,7 +7,7 @@
 #
 #   start_ssh_hosts             once: the keys, the client configuration
 #   start_ssh_host NAME ADDRESS [PATH]
-#   stop_ssh_hosts              (also on EXIT when the caller traps it)
+#   stop_ssh_hosts              (also on EXIT when the caller traps it; removes $SSH_HOSTS)
 #
 # The client side is $SSH_HOSTS/ssh (ssh with the configuration); export
 # PARALLEL_SSH="$SSH_HOSTS/ssh" for GNU parallel and sorvane-batch --hosts.
@@ -68,12 +68,19 @@ EOF
     || { echo "FAIL: no login to $name: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
 }
 
+# Stops every server with its connections (a client's shared connection
+# may outlive the run that opened it), then removes $SSH_HOSTS.
 stop_ssh_hosts() {
-  local pid_file
+  local pid_file pid
   for pid_file in "$SSH_HOSTS"/sshd_*.pid; do
-    [ -e "$pid_file" ] && kill "$(cat "$pid_file")" 2>/dev/null
+    [ -e "$pid_file" ] || continue
+    pid=$(cat "$pid_file")
+    pkill -KILL -P "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null || true
   done
-  return 0
+  # A session ending just now may still write its host's home for a moment.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$SSH_HOSTS" 2>/dev/null && return 0; sleep 0.2; done
+  rm -rf "$SSH_HOSTS"
 }
 
 # A port for the servers, free on the loopback addresses as far as can be told.
