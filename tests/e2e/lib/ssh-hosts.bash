@@ -29,9 +29,13 @@ unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
 exec /bin/sh -c "${SSH_ORIGINAL_COMMAND:-exec /bin/sh}"
 EOF
   chmod +x "$SSH_HOSTS/session"
+  # Each host's port comes first; an address without a server gets a port
+  # where none of these tests starts one.
+  : >"$SSH_HOSTS/ports"
   cat >"$SSH_HOSTS/ssh_config" <<EOF
+Include $SSH_HOSTS/ports
 Host *
-  Port $SSH_TEST_PORT
+  Port $((10000 + RANDOM % 10000))
   User $(id -un)
   IdentityFile $SSH_HOSTS/user_key
   IdentitiesOnly yes
@@ -46,11 +50,14 @@ EOF
 }
 
 # start_ssh_host NAME ADDRESS [PATH]: a server for host NAME on ADDRESS
-# (127.0.0.x) at $SSH_TEST_PORT; its sessions get PATH (by default this one).
+# (127.0.0.x), at a free port of its own below the system's range for
+# outgoing connections; its sessions get PATH (by default this one).
 start_ssh_host() {
-  local name=$1 address=$2 path=${3:-$PATH}
-  cat >"$SSH_HOSTS/sshd_$name.conf" <<EOF
-ListenAddress $address:$SSH_TEST_PORT
+  local name=$1 address=$2 path=${3:-$PATH} port attempt
+  for attempt in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 12000))
+    cat >"$SSH_HOSTS/sshd_$name.conf" <<EOF
+ListenAddress $address:$port
 HostKey $SSH_HOSTS/host_key
 PidFile $SSH_HOSTS/sshd_$name.pid
 AuthorizedKeysFile $SSH_HOSTS/authorized_keys
@@ -62,8 +69,11 @@ PermitRootLogin prohibit-password
 SetEnv SSH_TEST_HOST=$name SSH_TEST_HOMES=$SSH_HOSTS/homes SSH_TEST_PATH=$path
 ForceCommand $SSH_HOSTS/session
 EOF
-  /usr/sbin/sshd -f "$SSH_HOSTS/sshd_$name.conf" -E "$SSH_HOSTS/sshd_$name.log" \
-    || { echo "FAIL: sshd for $name did not start: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
+    /usr/sbin/sshd -f "$SSH_HOSTS/sshd_$name.conf" -E "$SSH_HOSTS/sshd_$name.log" && break
+    grep -q 'Address already in use' "$SSH_HOSTS/sshd_$name.log" \
+      || { echo "FAIL: sshd for $name did not start: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
+  done
+  printf 'Host %s\n  Port %s\n' "$address" "$port" >>"$SSH_HOSTS/ports"
   "$SSH_HOSTS/ssh" "$address" true \
     || { echo "FAIL: no login to $name: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
 }
@@ -82,6 +92,3 @@ stop_ssh_hosts() {
   for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$SSH_HOSTS" 2>/dev/null && return 0; sleep 0.2; done
   rm -rf "$SSH_HOSTS"
 }
-
-# A port for the servers, free on the loopback addresses as far as can be told.
-SSH_TEST_PORT=$((20000 + RANDOM % 20000))
