@@ -82,29 +82,6 @@ QMap<QString, std::pair<int, int>> FailuresByHost(const QByteArray &log)
 
 } // namespace
 
-std::unordered_map<std::string, std::string> OutputsInRecords(const QByteArray &records, bool null)
-{
-    std::unordered_map<std::string, std::string> outputs;
-    const auto take = [&outputs](const QList<QByteArray> &fields) {
-        if (fields.size() == 3 && fields[0] == "OK")
-            outputs.insert_or_assign(fields[1].toStdString(), fields[2].toStdString());
-    };
-    if (!null) {
-        for (const QByteArray &line : records.split('\n'))
-            take(line.split('\t'));
-        return outputs;
-    }
-    QList<QByteArray> fields = records.split('\0');
-    fields.removeLast(); // what follows the last NUL: nothing, or a torn record
-    for (qsizetype at = 0; at < fields.size();) {
-        const bool short_ = fields[at] == "ORPHAN" || fields[at] == "REMOVED"; // two fields, the others three
-        const qsizetype count = std::min<qsizetype>(short_ ? 2 : 3, fields.size() - at);
-        take(fields.mid(at, count));
-        at += count;
-    }
-    return outputs;
-}
-
 QStringList HostsFromList(const QString &list)
 {
     QStringList hosts;

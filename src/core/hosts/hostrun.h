@@ -39,11 +39,6 @@ struct HostRunReport
     std::vector<HostProblem> problems;
 };
 
-// The outputs that the OK records among `records` name, by their sources
-// (paths as bytes): records as sorvane-batch prints them, NUL-ended fields
-// with `null`, else TAB-separated lines. Other records are passed over.
-std::unordered_map<std::string, std::string> OutputsInRecords(const QByteArray &records, bool null);
-
 // The hosts of --hosts (GNU parallel's --sshlogin list: "4/host1,host2") or
 // of a --hosts-from file (one a line; blank lines and '#' comments passed over).
 QStringList HostsFromList(const QString &list);

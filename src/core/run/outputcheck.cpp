@@ -5,6 +5,9 @@
 #include "system/platform.h"
 #include "tags/audiolength.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <chrono>
 
 namespace sorvane {
@@ -52,6 +55,29 @@ bool OutputsMadeElsewhere::owns(const std::filesystem::path &source, const std::
         return false;
     const auto made = m_outputs.find(PathByteString(FileKey(source)));
     return made != m_outputs.end() && made->second == PathByteString(FileKey(output)) && ArrivedWhole(source, output);
+}
+
+std::unordered_map<std::string, std::string> OutputsInRecords(const QByteArray &records, bool null)
+{
+    std::unordered_map<std::string, std::string> outputs;
+    const auto take = [&outputs](const QList<QByteArray> &fields) {
+        if (fields.size() == 3 && fields[0] == "OK")
+            outputs.insert_or_assign(fields[1].toStdString(), fields[2].toStdString());
+    };
+    if (!null) {
+        for (const QByteArray &line : records.split('\n'))
+            take(line.split('\t'));
+        return outputs;
+    }
+    QList<QByteArray> fields = records.split('\0');
+    fields.removeLast(); // what follows the last NUL: nothing, or a torn record
+    for (qsizetype at = 0; at < fields.size();) {
+        const bool short_ = fields[at] == "ORPHAN" || fields[at] == "REMOVED"; // two fields, the others three
+        const qsizetype count = std::min<qsizetype>(short_ ? 2 : 3, fields.size() - at);
+        take(fields.mid(at, count));
+        at += count;
+    }
+    return outputs;
 }
 
 } // namespace sorvane

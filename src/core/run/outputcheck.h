@@ -2,6 +2,7 @@
 
 #include "failures.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <filesystem>
@@ -33,6 +34,11 @@ FailureReason IncompleteOutputReason(const std::filesystem::path &file, const Co
 // (to the second), as a conversion gives it, so that an older output of the
 // same name does not pass for a new one.
 bool ArrivedWhole(const std::filesystem::path &source, const std::filesystem::path &output);
+
+// The outputs that the OK records among `records` name, by their sources
+// (paths as bytes): records as sorvane-batch prints them, NUL-ended fields
+// with `null`, else TAB-separated lines. Other records are passed over.
+std::unordered_map<std::string, std::string> OutputsInRecords(const QByteArray &records, bool null);
 
 // Outputs converted elsewhere (on other machines) for some sources, as their
 // records name them: paths spelled in any way, kept by FileKey().
