@@ -474,9 +474,16 @@ TEST_F(BatchScripting, AClosedPipeStopsTheRunWithStatus141)
                                       {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
                                        "anoisesrc=duration=30:sample_rate=44100", noise.native()});
     ASSERT_EQ(made.exitCode, 0) << made.standardError.constData();
-    Folder root; // sources of one length start in list order
-    for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+    // The last source is the longest: it starts first, and is still running
+    // when the closed pipe is found at the second record.
+    const ChildResult longer = RunChild(sorvane::PathFromQt(QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))),
+                                        {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                         "anoisesrc=duration=120:sample_rate=44100", (m_tone / "longer.wav").native()});
+    ASSERT_EQ(longer.exitCode, 0) << longer.standardError.constData();
+    Folder root;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"})
         fs::copy_file(noise, root / name);
+    fs::copy_file(m_tone / "longer.wav", root / "d.wav");
     const auto before = Checksums(root.path());
 
     Child batch(BatchPath(), Batch({"--set", "C3_01=13", "--jobs", "2", root.path().native()}),
