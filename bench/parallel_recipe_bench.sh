@@ -13,7 +13,7 @@ rounds=${2:-5}
 count=${3:-24}
 seconds=${4:-2}
 [ -x "$build/sorvane-batch" ] || { echo "no $build/sorvane-batch" >&2; exit 1; }
-for program in parallel rsync perl /usr/sbin/sshd; do
+for program in /usr/sbin/sshd; do
   command -v "$program" >/dev/null || { echo "$program is missing" >&2; exit 1; }
 done
 
@@ -22,7 +22,7 @@ export SSH_HOSTS="$work/ssh"
 # shellcheck source=tests/e2e/lib/ssh-hosts.bash
 source "$(cd "$(dirname "$0")/.." && pwd)/tests/e2e/lib/ssh-hosts.bash"
 trap 'stop_ssh_hosts; rm -rf "$work"' EXIT
-export PATH="$build:$PATH" HOME="$work/home" PARALLEL_SSH="$SSH_HOSTS/ssh" # GNU parallel keeps files in ~/.parallel
+export PATH="$build:$PATH" HOME="$work/home" PARALLEL_SSH="$SSH_HOSTS/ssh"
 mkdir "$HOME" "$work/library"
 start_ssh_hosts
 start_ssh_host a 127.0.0.2 2>/dev/null

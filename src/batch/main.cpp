@@ -342,7 +342,7 @@ std::optional<std::unordered_map<std::string, std::string>> ConvertOnHosts(const
 {
     QFile earlier(recordsFile);
     std::unordered_map<std::string, std::string> made
-        = earlier.open(QIODevice::ReadOnly) ? OutputsInHostRecords(earlier.readAll()) : decltype(made)();
+        = earlier.open(QIODevice::ReadOnly) ? OutputsInRecords(earlier.readAll(), true) : decltype(made)();
     const OutputsMadeElsewhere alreadyMade(made);
     std::vector<HostJob> jobs;
     PlanBatch(

@@ -77,4 +77,9 @@ FailureReason ReasonOf(FailureKind kind, const QString &details)
     return {kind, words + QStringLiteral(": ") + details};
 }
 
+FailureReason ReasonOf(FailureKind kind, const std::error_code &error)
+{
+    return ReasonOf(kind, QString::fromLocal8Bit(error.message()));
+}
+
 } // namespace sorvane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <system_error>
+
 namespace sorvane {
 
 // Every reason a source fails or is refused.
@@ -62,6 +64,8 @@ struct FailureReason
     QString text;
 };
 FailureReason ReasonOf(FailureKind kind, const QString &details = {});
+// The same with the system's words for `error` as the details.
+FailureReason ReasonOf(FailureKind kind, const std::error_code &error);
 
 // The texts under the names the program has always used.
 inline const QString SourceMissingReason = FailureText(FailureKind::SourceMissing);

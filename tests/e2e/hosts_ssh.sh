@@ -5,13 +5,13 @@
 # source, a refused source, a stale file on a host, the outputs' dates, the
 # records' order, what the hosts keep, a run killed and started again, a
 # host that dies in the middle of a run, and the folder-sync mode's record
-# written here from what came back.
+# written here from what came back, with this machine among the hosts.
 set -euo pipefail
 export LC_ALL=C # names are bytes
 
 : "${BUILD_DIR:?}" "${SOURCE_DIR:?}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for program in parallel rsync ffmpeg ffprobe perl /usr/sbin/sshd; do
+for program in ffmpeg ffprobe /usr/sbin/sshd; do
   command -v "$program" >/dev/null || fail "$program is missing"
 done
 work=$(mktemp -d)
@@ -19,25 +19,30 @@ export SSH_HOSTS="$work/ssh"
 # shellcheck source=tests/e2e/lib/ssh-hosts.bash
 source "$SOURCE_DIR/tests/e2e/lib/ssh-hosts.bash"
 trap 'stop_ssh_hosts; rm -rf "$work"' EXIT
-export HOME="$work/home" TMPDIR="$work/tmp" # GNU parallel keeps files in ~/.parallel; a killed run leaves its own
+export HOME="$work/home" TMPDIR="$work/tmp"
 mkdir -p "$HOME" "$TMPDIR"
 export PATH="$BUILD_DIR:$PATH" PARALLEL_SSH="$SSH_HOSTS/ssh"
 
+# A PATH whose converter says which host started it.
+mkdir "$work/counted"
+printf '#!/bin/sh\necho "$SSH_TEST_HOST" >>"%s/converted-on"\nexec %s "$@"\n' "$work" "$(command -v ffmpeg)" \
+  >"$work/counted/ffmpeg"
+chmod +x "$work/counted/ffmpeg"
 # A PATH with everything a host needs but the converter.
 mkdir "$work/no-ffmpeg"
-for program in sh rsync perl sorvane-batch mkdir rm rmdir cat; do
+for program in sh sorvane-batch mktemp cat wc rm getconf; do
   ln -s "$(command -v "$program")" "$work/no-ffmpeg/$program"
 done
 # A PATH with another version of the program.
 mkdir "$work/old-version"
-for program in sh rsync perl ffmpeg mkdir rm rmdir cat; do
+for program in sh ffmpeg mktemp cat wc rm getconf; do
   ln -s "$(command -v "$program")" "$work/old-version/$program"
 done
 printf '#!/bin/sh\necho "sorvane-batch 0.0.1"\n' >"$work/old-version/sorvane-batch"
 chmod +x "$work/old-version/sorvane-batch"
 start_ssh_hosts
-start_ssh_host a 127.0.0.2
-start_ssh_host b 127.0.0.3
+start_ssh_host a 127.0.0.2 "$work/counted:$PATH"
+start_ssh_host b 127.0.0.3 "$work/counted:$PATH"
 start_ssh_host c 127.0.0.4 "$work/no-ffmpeg"
 start_ssh_host d 127.0.0.8 "$work/old-version"
 hosts=1/127.0.0.2,1/127.0.0.3,127.0.0.4,127.0.0.5,127.0.0.8 # nothing listens on 127.0.0.5
@@ -53,7 +58,7 @@ out="$work/out"
 mkdir "$out"
 : >"$out/blocked" # a file where the folder for blocked/x.mp3 would go: refused
 printf '[SET1]\nC1_02=3\nC1_03=%s\n[SET3]\nC3_01=13\n' "$out" >"$work/job.ini"
-# A stale file on a host where its output would lie without a job folder.
+# A stale file on a host where its output would lie without a job folder of its own.
 mkdir -p "$SSH_HOSTS/homes/a/${out#/}"
 echo stale >"$SSH_HOSTS/homes/a/${out#/}/plain.mp3"
 
@@ -90,13 +95,15 @@ for name in plain.mp3 "sub dir/変換 ～ blank.mp3" $'new\nline.mp3' $'q\'uote 
   is_mp3 "$out/$name" || fail "no MP3 at $name"
 done
 [ "$(stat -c %Y "$out/plain.mp3")" = "$(stat -c %Y "$library/plain.wav")" ] || fail "plain.mp3 lost its source's date"
-# The hosts did the work: an output converted here keeps the date to the nanosecond, one brought back by rsync to the second.
-[ "$(stat -c %y "$out/-dash.mp3" | grep -c '\.000000000 ')" = 1 ] || fail "-dash.mp3 was converted here, not on a host"
+# The hosts did the work, both of them: five sources, and the corrupt one that a run here tries again.
+[ "$(sort -u "$work/converted-on" | tr '\n' ' ')" = "a b " ] || fail "converted on: $(sort "$work/converted-on" | uniq -c)"
+[ "$(wc -l <"$work/converted-on")" = 6 ] || fail "converted on: $(sort "$work/converted-on" | uniq -c)"
 # What the hosts keep: the stale file as it was, and the converter's answers about formats.
 [ "$(cat "$SSH_HOSTS/homes/a/${out#/}/plain.mp3")" = stale ] || fail "the stale file on host a changed"
 top=${out#/}
 rm -r "${SSH_HOSTS:?}/homes/a/${top%%/*}"
 leftovers=$(find "$SSH_HOSTS/homes" -mindepth 2 ! -path '*/.cache' ! -path '*/.cache/sorvane-request*')
+[ -z "$(find "$work/out" -name '.sorvane-*')" ] || fail "partial files left here: $(find "$work/out" -name '.sorvane-*')"
 [ -z "$leftovers" ] || fail "left on the hosts: $leftovers"
 
 # Killed part-way (the whole process group, as a closed terminal does) and
@@ -134,14 +141,18 @@ pkill -KILL -P "$(cat "$SSH_HOSTS/sshd_b.pid")" || true # its connections, then 
 kill -KILL "$(cat "$SSH_HOSTS/sshd_b.pid")"
 wait "$batch" || fail "the run whose host died: $(cat "$work/records" "$work/err")"
 grep -q '^12 converted, 0 failed$' "$work/records" || fail "the run whose host died: $(cat "$work/records" "$work/err")"
-grep -q '^sorvane-batch: host 127.0.0.3: .* failed there$' "$work/err" || fail "the dead host is not named: $(cat "$work/err")"
+grep -q '^sorvane-batch: host 127.0.0.3: lost during the run (.*); its sources went to' "$work/err" \
+  || fail "the dead host is not named: $(cat "$work/err")"
 for output in "$work/dies"/*.mp3; do is_mp3 "$output" || fail "not whole: $output"; done
 
-# The folder-sync mode: what came back is recorded here, and the next run converts nothing.
+# The folder-sync mode, with this machine taking jobs beside the hosts: what
+# came back is recorded here, and the next run converts nothing.
 printf '[SET1]\nC1_02=4\nC1_03=%s\n[SET3]\nC3_01=13\n' "$work/in-step" >"$work/job.ini"
 rm "$library/blocked/x.wav"
-sorvane-batch --settings "$work/job.ini" --hosts "$hosts" -- "$library" >"$work/records" 2>"$work/err" \
+: >"$work/converted-on"
+sorvane-batch --settings "$work/job.ini" --hosts "$hosts,1/:" -- "$library" >"$work/records" 2>"$work/err" \
   || fail "folder-sync run: $(cat "$work/records" "$work/err")"
+[ "$(wc -l <"$work/converted-on")" -lt 11 ] || fail "this machine took no job: $(sort "$work/converted-on" | uniq -c)"
 [ -s "$work/in-step/.sorvane-sync" ] || fail "no record in the synced folder"
 again=$(sorvane-batch --settings "$work/job.ini" --hosts "$hosts" -- "$library" 2>&1)
 [ "$(grep -c '^SKIPPED' <<<"$again")" = 11 ] || fail "the second folder-sync run: $again"

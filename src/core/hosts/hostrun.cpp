@@ -1,20 +1,24 @@
 #include "hosts/hostrun.h"
 
-#include "options/optionset.h"
-#include "run/syncrecord.h"
 #include "converter/commandline.h"
+#include "options/optionset.h"
+#include "paths/pathparts.h"
 #include "paths/pathtext.h"
+#include "run/outputcheck.h"
+#include "run/outputfolders.h"
+#include "run/partialfile.h"
+#include "run/syncrecord.h"
 #include "settings/settings.h"
+#include "system/platform.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStandardPaths>
-#include <QMap>
-#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <optional>
 
 namespace sorvane {
 
@@ -28,12 +32,13 @@ const QString SharedConnections = QStringLiteral(
     " -o BatchMode=yes -o ControlMaster=auto -o ControlPath=/tmp/sorvane-ssh-%C -o ControlPersist=60");
 
 // Run on each host before it gets work; exit status 3 with the reason when
-// something is missing, else the program's version.
+// something is missing, else its processor cores and the program's version.
 const QString HostCheckScript = QStringLiteral(
-    "for p in sorvane-batch ffmpeg rsync perl; do command -v $p >/dev/null 2>&1 || { echo \"no $p on the PATH\"; "
-    "exit 3; }; done; sorvane-batch --version");
+    "for p in sorvane-batch ffmpeg; do command -v $p >/dev/null 2>&1 || { echo \"no $p on the PATH\"; exit 3; }; "
+    "done; getconf _NPROCESSORS_ONLN 2>/dev/null || echo 1; sorvane-batch --version");
 constexpr int SomethingMissing = 3;
 constexpr int SshFailed = 255;
+const QString ThisMachine = QStringLiteral(":");
 
 // "4/user@host" names user@host.
 QString HostName(const QString &sshlogin)
@@ -41,18 +46,22 @@ QString HostName(const QString &sshlogin)
     return sshlogin.mid(sshlogin.indexOf(u'/') + 1);
 }
 
-QByteArray AbsoluteBytes(const fs::path &path)
+// The N of "N/host": 0 when the list leaves it to the host's cores, nothing when it is no number.
+std::optional<int> SlotsGiven(const QString &sshlogin)
+{
+    const qsizetype slash = sshlogin.indexOf(u'/');
+    if (slash < 0)
+        return 0;
+    bool number = false;
+    const int slots = sshlogin.left(slash).toInt(&number);
+    return number && slots > 0 ? std::optional(slots) : std::nullopt;
+}
+
+fs::path AbsolutePath(const fs::path &path)
 {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
-    return PathBytes((error ? path : absolute).lexically_normal());
-}
-
-// GNU parallel carries a path marked "/./" below the job's folder on a host,
-// as the path is here: the job's folder is that path's root.
-QByteArray CarriedPath(const fs::path &path)
-{
-    return "/." + AbsoluteBytes(path);
+    return (error ? path : absolute).lexically_normal();
 }
 
 QString LastLine(const QByteArray &text)
@@ -61,26 +70,48 @@ QString LastLine(const QByteArray &text)
     return QString::fromLocal8Bit(lines.last().trimmed());
 }
 
-// The jobs that failed on each host, from GNU parallel's job log (a header,
-// then Seq, Host, Starttime, JobRuntime, Send, Receive, Exitval, Signal,
-// Command, tab-separated, a job a line).
-QMap<QString, std::pair<int, int>> FailuresByHost(const QByteArray &log)
+// A file's extension when it is plain letters and digits, with its dot: the
+// job's copy on a host keeps it, so that the converter and the tag library
+// take the file as they would here; other bytes stay here.
+QByteArray PlainExtension(const fs::path &path)
 {
-    QMap<QString, std::pair<int, int>> failures; // failed, of all
-    const QList<QByteArray> lines = log.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
-        if (fields.size() < 9)
-            continue;
-        auto &[failed, all] = failures[QString::fromLocal8Bit(fields[1])];
-        ++all;
-        if (fields[6] != "0" || fields[7] != "0")
-            ++failed;
-    }
-    return failures;
+    const QByteArray bytes = PathBytes(path);
+    const std::string_view extension = Extension({bytes.constData(), std::size_t(bytes.size())}, NativePathRule);
+    const bool plain = extension.size() > 1 && extension.size() <= 16
+        && std::all_of(extension.begin() + 1, extension.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    return plain ? QByteArray(extension.data(), qsizetype(extension.size())) : QByteArray();
 }
 
 } // namespace
+
+// A host of the list, and how its part of the run goes.
+struct HostRun::Host
+{
+    explicit Host(const QString &sshlogin)
+        : name(HostName(sshlogin))
+        , slots(SlotsGiven(sshlogin).value_or(0))
+    {
+    }
+
+    QString name;  // user@host, or ":" for this machine
+    int slots;     // conversions at once there; 0 until its check tells its cores
+    int running = 0;
+    int converted = 0;
+    int failed = 0;
+    bool usable = false; // it passed its check
+    QString lost;        // why it takes no more work since
+};
+
+// A job on its way through a host.
+struct HostRun::Running
+{
+    std::size_t job;
+    Host *host;
+    fs::path partial;
+    std::optional<PartialClaim> claim;
+    std::unique_ptr<QProcess> process;
+};
 
 QStringList HostsFromList(const QString &list)
 {
@@ -104,8 +135,8 @@ QStringList HostsFromLines(const QByteArray &lines)
 
 QString HostRefusal(const QString &sshlogin)
 {
-    if (HostName(sshlogin) == u":")
-        return QStringLiteral("\":\" (this machine) is not a host: this machine converts whatever the hosts do not");
+    if (!SlotsGiven(sshlogin))
+        return QStringLiteral("\"%1\": the number before / must be 1 or more").arg(sshlogin);
     if (HostName(sshlogin).isEmpty())
         return QStringLiteral("\"%1\" names no host").arg(sshlogin);
     return {};
@@ -117,55 +148,36 @@ QString HostRecordsFile(const OptionSet &options, const std::vector<fs::path> &s
     digest.addData(OutputOptionsDigest(options));
     digest.addData(QByteArray::number(int(options.destinationMode())) + '\0' + PathBytes(options.C1_03) + '\0');
     for (const fs::path &source : sources)
-        digest.addData(AbsoluteBytes(source) + '\0');
+        digest.addData(PathBytes(AbsolutePath(source)) + '\0');
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/sorvane-request/hosts-")
         + QString::fromLatin1(digest.result().toHex().left(32)) + QStringLiteral(".records");
-}
-
-namespace {
-
-// A path of a JSON record: its bytes in base64 where they are not UTF-8.
-std::string JsonPath(const QJsonObject &record, const QString &key)
-{
-    const QJsonValue encoded = record.value(key + QStringLiteral("_base64"));
-    return (encoded.isString() ? QByteArray::fromBase64(encoded.toString().toLatin1()) : record.value(key).toString().toUtf8())
-        .toStdString();
-}
-
-} // namespace
-
-std::unordered_map<std::string, std::string> OutputsInHostRecords(const QByteArray &records)
-{
-    // One JSON record a line, each as its host printed it, the last perhaps
-    // torn; the hosts name sources and outputs below the job's folder: here
-    // they are below the root.
-    std::unordered_map<std::string, std::string> outputs;
-    for (const QByteArray &line : records.split('\n')) {
-        const QJsonObject record = QJsonDocument::fromJson(line).object();
-        if (record.value(QStringLiteral("status")).toString() == u"OK")
-            outputs.emplace('/' + JsonPath(record, QStringLiteral("source")), '/' + JsonPath(record, QStringLiteral("output")));
-    }
-    return outputs;
 }
 
 HostRun::HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &options, QString recordsFile,
                  QObject *parent)
     : QObject(parent)
-    , m_hosts(std::move(hosts))
     , m_jobs(std::move(jobs))
+    , m_options(options)
     , m_replaces(options.destinationMode() == DestinationMode::BesideOverwriting
                  || options.destinationMode() == DestinationMode::InStep)
     , m_records(recordsFile)
+    , m_folders(std::make_unique<OutputFolders>())
 {
-    // The command each job runs: the options go with it, no file to send.
-    m_command = {QStringLiteral("sorvane-batch"), QStringLiteral("--settings"), QStringLiteral("/dev/null")};
+    for (const QString &login : std::as_const(hosts))
+        m_hosts.push_back(std::make_unique<Host>(login));
+    // The options go with each job, no file to send.
+    m_arguments = " --settings /dev/null";
     for (const QByteArray &assignment : SettingAssignments(options))
-        m_command << QStringLiteral("--set") << QString::fromLocal8Bit(ShellQuoted(assignment));
-    m_command << QStringLiteral("--json") << QStringLiteral("--output") << QStringLiteral("{=2 s:^/\\./:: =}")
-              << QStringLiteral("--") << QStringLiteral("{=1 s:^/\\./:: =}");
+        m_arguments += " --set " + ShellQuoted(assignment);
+    for (std::size_t job = 0; job < m_jobs.size(); ++job)
+        m_waiting.push_back(job);
 }
 
-HostRun::~HostRun() = default;
+HostRun::~HostRun()
+{
+    for (const auto &running : m_running)
+        running->process->disconnect(this);
+}
 
 QStringList HostRun::sshCommand() const
 {
@@ -181,33 +193,43 @@ void HostRun::start()
 void HostRun::cancel()
 {
     m_cancelled = true;
-    if (m_parallel && m_parallel->state() != QProcess::NotRunning) {
-        m_parallel->terminate(); // no new jobs
-        m_parallel->terminate(); // and the running ones end
-    }
+    m_waiting.clear();
+    for (const auto &running : m_running)
+        running->process->terminate();
+    if (m_checking == 0 && m_running.empty())
+        reportHosts();
 }
 
 void HostRun::checkHosts()
 {
-    if (m_jobs.empty() || m_hosts.isEmpty()) {
+    if (m_jobs.empty() || m_cancelled) {
         end();
         return;
     }
     m_checking = int(m_hosts.size());
-    for (const QString &host : std::as_const(m_hosts)) {
+    for (const auto &host : m_hosts) {
+        if (host->name == ThisMachine) {
+            if (host->slots == 0)
+                host->slots = UsableProcessorCores();
+            host->usable = true;
+            --m_checking;
+            continue;
+        }
         auto *check = new QProcess(this);
         const QStringList ssh = sshCommand();
         check->setStandardInputFile(QProcess::nullDevice());
-        connect(check, &QProcess::finished, this, [this, host, check] { hostChecked(host, check); });
-        connect(check, &QProcess::errorOccurred, this, [this, host, check](QProcess::ProcessError error) {
+        connect(check, &QProcess::finished, this, [this, &host = *host, check] { hostChecked(host, check); });
+        connect(check, &QProcess::errorOccurred, this, [this, &host = *host, check](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
                 hostChecked(host, check);
         });
-        check->start(ssh.first(), ssh.mid(1) << HostName(host) << HostCheckScript);
+        check->start(ssh.first(), ssh.mid(1) << host->name << HostCheckScript);
     }
+    if (m_checking == 0)
+        startJobs();
 }
 
-void HostRun::hostChecked(const QString &host, QProcess *check)
+void HostRun::hostChecked(Host &host, QProcess *check)
 {
     check->deleteLater();
     const QByteArray output = check->readAllStandardOutput();
@@ -221,101 +243,179 @@ void HostRun::hostChecked(const QString &host, QProcess *check)
         reason = LastLine(output);
     else if (check->exitCode() != 0 || LastLine(output) != ours)
         reason = QStringLiteral("it runs \"%1\", this is %2").arg(LastLine(output), ours);
-    if (reason.isEmpty())
-        m_usable.append(host);
-    else
-        m_report.problems.push_back({HostName(host), reason + QStringLiteral("; left out")});
+    host.usable = reason.isEmpty();
+    if (!host.usable)
+        m_report.problems.push_back({host.name, reason + QStringLiteral("; left out")});
+    else if (host.slots == 0)
+        host.slots = std::max(1, output.split('\n').first().trimmed().toInt());
     if (--m_checking == 0)
-        runParallel();
+        startJobs();
 }
 
-void HostRun::runParallel()
+// Gives each free slot of a working host a waiting job; ends the run once
+// nothing runs and nothing more can start.
+void HostRun::startJobs()
 {
-    if (m_usable.isEmpty() || m_cancelled) {
-        end();
+    for (const auto &host : m_hosts)
+        while (!m_cancelled && !m_waiting.empty() && host->usable && host->lost.isEmpty()
+               && host->running < host->slots) {
+            const std::size_t job = m_waiting.front();
+            m_waiting.pop_front();
+            startJob(*host, job);
+        }
+    if (m_running.empty())
+        reportHosts();
+}
+
+void HostRun::startJob(Host &host, std::size_t job)
+{
+    const HostJob &paths = m_jobs[job];
+    const std::optional<SizeAndTime> source = FileSizeAndTime(paths.source);
+    PrepareOutputFolder(m_options, paths.output);
+    if (!source || m_folders->make(m_options, paths.output).kind != FailureKind::None)
+        return; // the run here says why
+    auto running = std::make_unique<Running>(Running{job, &host, PartialPathFor(paths.output), {}, {}});
+    running->claim.emplace(running->partial);
+    QFile partial(QtPath(running->partial));
+    if (!partial.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
-    }
-    QByteArray input;
-    for (const HostJob &job : m_jobs)
-        input += CarriedPath(job.source) + '\0' + CarriedPath(job.output) + '\0';
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // rsync keeps dates, and in the modes that never overwrite it leaves a
-    // name taken here since the plan as it is; from 3.2.4 it needs its old
-    // way with arguments to carry any name whole.
-    environment.insert(QStringLiteral("PARALLEL_RSYNC_OPTS"),
-                       m_replaces ? QStringLiteral("-rlDzRt") : QStringLiteral("-rlDzRt --ignore-existing"));
-    environment.insert(QStringLiteral("RSYNC_OLD_ARGS"), QStringLiteral("1"));
+    running->claim->lockCreatedFile();
 
-    QDir().mkpath(QFileInfo(m_records).absolutePath());
-    if (!m_records.open(QIODevice::Append))
-        m_report.problems.push_back({QStringLiteral("this machine"),
-                                     QStringLiteral("cannot keep the hosts' records in %1: %2; a run stopped now "
-                                                    "converts everything again")
-                                         .arg(m_records.fileName(), m_records.errorString())});
-    m_parallel = std::make_unique<QProcess>();
-    m_parallel->setProcessEnvironment(environment);
-    connect(m_parallel.get(), &QProcess::readyReadStandardOutput, this, [this] {
-        m_records.write(m_parallel->readAllStandardOutput());
-        m_records.flush();
-    });
-    m_parallel->setWorkingDirectory(QStringLiteral("/")); // an output comes back to its path below here
-    connect(m_parallel.get(), &QProcess::finished, this, &HostRun::parallelEnded);
-    connect(m_parallel.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    // The job's folder on the host goes however the job ends: a session cut
+    // off here ends it when it next writes.
+    const QByteArray sourceCopy = "\"$d/source" + PlainExtension(paths.source) + '"';
+    const QByteArray outputCopy = "\"$d/output" + PlainExtension(paths.output) + '"';
+    const QByteArray program = host.name == ThisMachine
+        ? ShellQuoted(QFile::encodeName(QCoreApplication::applicationFilePath())) // this very program
+        : QByteArray("sorvane-batch");
+    const QByteArray script = "d=$(mktemp -d \"${TMPDIR:-/tmp}/sorvane-job.XXXXXXXX\") || exit 3; "
+                              "trap 'rm -rf \"$d\"' EXIT; trap 'exit 3' HUP INT PIPE TERM; "
+                              "cat >" + sourceCopy + " && [ \"$(wc -c <" + sourceCopy + ")\" -eq "
+        + QByteArray::number(qulonglong(source->size)) + " ] || { echo 'the source did not arrive whole' >&2; exit 3; }; "
+        + program + m_arguments + " --output " + outputCopy + " -- " + sourceCopy + " >/dev/null 2>&1 || exit 1; "
+        + "cat " + outputCopy + " || exit 3";
+
+    QProcess &process = *(running->process = std::make_unique<QProcess>());
+    IsolateChildProcess(process);
+    process.setStandardInputFile(QtPath(paths.source));
+    process.setStandardOutputFile(partial.fileName(), QIODevice::Truncate);
+    connect(&process, &QProcess::finished, this, [this, at = running.get()] { jobEnded(at); });
+    connect(&process, &QProcess::errorOccurred, this, [this, at = running.get()](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            parallelEnded();
+            jobEnded(at);
     });
-    m_parallel->start(QStringLiteral("parallel"),
-                      QStringList{QStringLiteral("--will-cite"), QStringLiteral("-0"), QStringLiteral("-N2"),
-                                  QStringLiteral("--line-buffer"), // a record is kept before its output comes back
-                                  QStringLiteral("--sshlogin"), m_usable.join(u','), QStringLiteral("--ssh"),
-                                  sshCommand().join(u' '), QStringLiteral("--workdir"), QStringLiteral("..."),
-                                  QStringLiteral("--transferfile"), QStringLiteral("{1}"), QStringLiteral("--return"),
-                                  QStringLiteral("{2}"), QStringLiteral("--cleanup"), QStringLiteral("--joblog"),
-                                  m_folder.filePath(QStringLiteral("joblog"))}
-                          + m_command);
-    m_parallel->write(input);
-    m_parallel->closeWriteChannel();
+    ++host.running;
+    m_running.push_back(std::move(running));
+    if (host.name == ThisMachine)
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLocal8Bit(script)});
+    else {
+        const QStringList ssh = sshCommand();
+        process.start(ssh.first(), ssh.mid(1) << host.name
+                                                << QStringLiteral("sh -c ") + QString::fromLocal8Bit(ShellQuoted(script)));
+    }
 }
 
-void HostRun::parallelEnded()
+void HostRun::jobEnded(Running *running)
 {
-    if (m_parallel->error() == QProcess::FailedToStart)
-        m_report.problems.push_back({QStringLiteral("GNU parallel"), m_parallel->errorString()});
-    m_records.write(m_parallel->readAllStandardOutput());
+    const auto at = std::find_if(m_running.begin(), m_running.end(),
+                                 [running](const auto &each) { return each.get() == running; });
+    if (at == m_running.end())
+        return; // FailedToStart, then finished
+    std::unique_ptr<Running> ended = std::move(*at);
+    m_running.erase(at);
+    QProcess &process = *ended->process;
+    Host &host = *ended->host;
+    --host.running;
+    const HostJob &job = m_jobs[ended->job];
+    const bool sessionFailed = process.error() == QProcess::FailedToStart || process.exitStatus() == QProcess::CrashExit
+        || (host.name != ThisMachine && process.exitCode() == SshFailed);
+    std::error_code ignored;
+    const bool whole = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+        && IncompleteOutputReason(ended->partial, {}).kind == FailureKind::None;
+    if (whole)
+        record(job); // first: a run killed in between converts it again at its name, never under a new one
+    if (whole
+        && PlacePartialOutput(ended->partial, job.output, fs::last_write_time(job.source, ignored), m_replaces).kind
+            == FailureKind::None) {
+        ++host.converted;
+        m_report.madeElsewhere.insert_or_assign(PathByteString(AbsolutePath(job.source)),
+                                                PathByteString(AbsolutePath(job.output)));
+    } else if (sessionFailed && !m_cancelled) {
+        if (host.lost.isEmpty())
+            host.lost = process.error() == QProcess::FailedToStart ? process.errorString()
+                : process.exitStatus() == QProcess::CrashExit  ? QStringLiteral("the session was cut off")
+                                                               : LastLine(process.readAllStandardError());
+        m_waiting.push_front(ended->job); // another host takes it
+    } else if (!m_cancelled)
+        ++host.failed;
+    fs::remove(ended->partial, ignored); // gone already when placed
+    process.disconnect(this);
+    ended->process.release()->deleteLater(); // its signal is still being delivered
+    startJobs();
+}
+
+// A job's output that came back whole, in the records file, so that a run
+// stopped from now on does not convert it again.
+void HostRun::record(const HostJob &job)
+{
+    if (!m_records.isOpen()) {
+        QDir().mkpath(QFileInfo(m_records).absolutePath());
+        if (!m_records.open(QIODevice::Append))
+            m_report.problems.push_back({QStringLiteral("this machine"),
+                                         QStringLiteral("cannot keep the hosts' records in %1: %2; a run stopped now "
+                                                        "converts everything again")
+                                             .arg(m_records.fileName(), m_records.errorString())});
+    }
+    if (m_records.isOpen()) {
+        // One write: a record is whole, or torn at its end and passed over.
+        m_records.write(QByteArrayLiteral("OK\0") + PathBytes(AbsolutePath(job.source)) + '\0'
+                        + PathBytes(AbsolutePath(job.output)) + '\0');
+        m_records.flush();
+    }
+}
+
+void HostRun::reportHosts()
+{
+    if (m_checking > 0 || !m_running.empty() || m_ended)
+        return;
+    m_ended = true;
     m_records.close();
-    if (m_records.open(QIODevice::ReadOnly)) {
-        m_report.madeElsewhere = OutputsInHostRecords(m_records.readAll());
-        m_records.close();
+    m_folders->removeEmpty();
+    for (const auto &host : m_hosts) {
+        if (host->lost.isEmpty() && host->failed > 0)
+            m_report.problems.push_back({host->name, QStringLiteral("%1 of %2 conversions failed there")
+                                                         .arg(host->failed)
+                                                         .arg(host->failed + host->converted)});
+        else if (host->usable && !host->lost.isEmpty())
+            m_report.problems.push_back({host->name, QStringLiteral("lost during the run (%1); its sources went to the "
+                                                                    "other hosts or stayed for this machine")
+                                                         .arg(host->lost)});
     }
-    QFile log(m_folder.filePath(QStringLiteral("joblog")));
-    if (log.open(QIODevice::ReadOnly)) {
-        const auto failures = FailuresByHost(log.readAll());
-        for (auto host = failures.begin(); host != failures.end(); ++host)
-            if (host->first > 0)
-                m_report.problems.push_back(
-                    {host.key(), QStringLiteral("%1 of %2 conversions failed there").arg(host->first).arg(host->second)});
-    }
-    m_parallel.release()->deleteLater(); // its signal is still being delivered
     closeConnections();
 }
 
 void HostRun::closeConnections()
 {
-    m_closing = int(m_usable.size());
-    if (m_closing == 0) {
-        end();
-        return;
-    }
-    for (const QString &host : std::as_const(m_usable)) {
+    for (const auto &host : m_hosts) {
+        if (host->name == ThisMachine)
+            continue;
         auto *close = new QProcess(this);
         const QStringList ssh = sshCommand();
-        connect(close, &QProcess::finished, this, [this, close] {
+        const auto closed = [this, close] {
             close->deleteLater();
             if (--m_closing == 0)
                 end();
+        };
+        connect(close, &QProcess::finished, this, closed);
+        connect(close, &QProcess::errorOccurred, this, [closed](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                closed();
         });
-        close->start(ssh.first(), ssh.mid(1) << QStringLiteral("-O") << QStringLiteral("exit") << HostName(host));
+        ++m_closing;
+        close->start(ssh.first(), ssh.mid(1) << QStringLiteral("-O") << QStringLiteral("exit") << host->name);
     }
+    if (m_closing == 0)
+        end();
 }
 
 void HostRun::end()

@@ -8,7 +8,6 @@
 #include "run/outputcheck.h"
 #include "run/outputchecks.h"
 #include "run/partialfile.h"
-#include "settings/atomicfile.h"
 #include "system/platform.h"
 #include "tags/tagcarry.h"
 
@@ -24,21 +23,6 @@ std::string PathExtension(const fs::path &path)
 {
     const QByteArray bytes = PathBytes(path);
     return std::string(Extension({bytes.constData(), std::size_t(bytes.size())}, NativePathRule));
-}
-
-// The file replacing `existing` gets its permissions, so overwriting never
-// makes a private file readable to others.
-void KeepPermissions(const fs::path &existing, const fs::path &replacement)
-{
-    std::error_code error;
-    const fs::file_status status = fs::status(existing, error);
-    if (!error && fs::is_regular_file(status))
-        fs::permissions(replacement, status.permissions(), error);
-}
-
-QString SystemMessage(const std::error_code &error)
-{
-    return QString::fromLocal8Bit(error.message());
 }
 
 } // namespace
@@ -85,7 +69,7 @@ void ConversionJob::begin()
     try {
         launch();
     } catch (const fs::filesystem_error &failure) {
-        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::ConverterNotStarted, SystemMessage(failure.code())));
+        conclude(ConversionOutcome::Failed, ReasonOf(FailureKind::ConverterNotStarted, failure.code()));
     }
 }
 
@@ -228,29 +212,10 @@ void ConversionJob::placeAndConclude()
     conclude(failure.kind == FailureKind::None ? ConversionOutcome::Converted : ConversionOutcome::Failed, failure);
 }
 
-// Dates, flushes and renames the output; why that failed, or kind None.
 FailureReason ConversionJob::placeOutput()
 {
-    std::error_code error;
-    fs::last_write_time(m_partial, m_sourceTime, error); // an undated output is no reason to lose it
-    FlushToDisk(m_partial, error);
-    if (error)
-        return ReasonOf(FailureKind::OutputNotSaved, SystemMessage(error));
-    if (m_replacing || m_options.destinationMode() == DestinationMode::BesideOverwriting) {
-        if (IsWriteProtected(QtPath(m_output)))
-            return ReasonOf(FailureKind::OutputWriteProtected);
-        KeepPermissions(m_output, m_partial);
-        fs::rename(m_partial, m_output, error);
-    } else
-        RenameWithoutReplacing(m_partial, m_output, error);
-    if (error == std::errc::file_exists)
-        return ReasonOf(FailureKind::OutputNameTaken);
-    if (error)
-        return ReasonOf(FailureKind::OutputNotSaved, SystemMessage(error));
-    // The output is whole on the disk by now; a folder that cannot be flushed
-    // only leaves its new name to the system's next write.
-    FlushToDisk(fs::absolute(m_output, error).parent_path(), error);
-    return {};
+    return PlacePartialOutput(m_partial, m_output, m_sourceTime,
+                              m_replacing || m_options.destinationMode() == DestinationMode::BesideOverwriting);
 }
 
 // Why the converter's output is not whole although it ended well, or kind None.

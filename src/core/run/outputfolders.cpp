@@ -31,7 +31,7 @@ FailureReason OutputFolders::make(const OptionSet &options, const std::filesyste
         if (fs::create_directory(*folder, error))
             m_made.push_back(*folder);
         else if (error)
-            return ReasonOf(FailureKind::OutputFolderNotMade, QString::fromLocal8Bit(error.message()));
+            return ReasonOf(FailureKind::OutputFolderNotMade, error);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "paths/pathparts.h"
 #include "paths/pathtext.h"
 #include "run/syncrecord.h"
+#include "settings/atomicfile.h"
 
 #include <QRandomGenerator>
 
@@ -29,7 +30,42 @@ fs::path FolderOf(const fs::path &path)
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// The file replacing `existing` gets its permissions, so overwriting never
+// makes a private file readable to others.
+void KeepPermissions(const fs::path &existing, const fs::path &replacement)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(existing, error);
+    if (!error && fs::is_regular_file(status))
+        fs::permissions(replacement, status.permissions(), error);
+}
+
 } // namespace
+
+FailureReason PlacePartialOutput(const fs::path &partial, const fs::path &output, fs::file_time_type sourceTime,
+                                 bool replace)
+{
+    std::error_code error;
+    fs::last_write_time(partial, sourceTime, error); // an undated output is no reason to lose it
+    FlushToDisk(partial, error);
+    if (error)
+        return ReasonOf(FailureKind::OutputNotSaved, error);
+    if (replace) {
+        if (IsWriteProtected(QtPath(output)))
+            return ReasonOf(FailureKind::OutputWriteProtected);
+        KeepPermissions(output, partial);
+        fs::rename(partial, output, error);
+    } else
+        RenameWithoutReplacing(partial, output, error);
+    if (error == std::errc::file_exists)
+        return ReasonOf(FailureKind::OutputNameTaken);
+    if (error)
+        return ReasonOf(FailureKind::OutputNotSaved, error);
+    // The output is whole on the disk by now; a folder that cannot be flushed
+    // only leaves its new name to the system's next write.
+    FlushToDisk(fs::absolute(output, error).parent_path(), error);
+    return {};
+}
 
 bool IsPartialName(const fs::path &file)
 {

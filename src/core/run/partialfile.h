@@ -1,5 +1,6 @@
 #pragma once
 
+#include "failures.h"
 #include "system/platform.h"
 
 #include <cstddef>
@@ -41,6 +42,13 @@ bool IsPartialName(const std::filesystem::path &file);
 bool IsWorkFileName(const std::filesystem::path &file);
 // A partial name beside `output`, ending in its extension, that no file holds.
 std::filesystem::path PartialPathFor(const std::filesystem::path &output);
+
+// Moves a finished partial file to its output's name, dated `sourceTime`
+// and on the disk first. With `replace` a file at that name is replaced
+// (unless write-protected) and its permissions carry over; without, a taken
+// name is left as it is. Why that failed, or kind None.
+FailureReason PlacePartialOutput(const std::filesystem::path &partial, const std::filesystem::path &output,
+                                 std::filesystem::file_time_type sourceTime, bool replace);
 
 // A conversion's claim on its partial file, for as long as the object lives.
 class PartialClaim

@@ -2,8 +2,9 @@
 # Real OpenSSH servers on loopback addresses, one a "host", for tests of
 # running on many machines. Each server has its own configuration and host
 # key in $SSH_HOSTS and lets in only the key made here; every session runs in
-# a home of its own for that host ($SSH_HOSTS/homes/NAME), so the hosts share
-# no files, with a PATH chosen per host. The user is the one running the test.
+# a home of its own for that host ($SSH_HOSTS/homes/NAME), with a temporary
+# folder of its own ($SSH_HOSTS/homes/NAME.tmp), so the hosts share no files,
+# with a PATH chosen per host. The user is the one running the test.
 #
 #   start_ssh_hosts             once: the keys, the client configuration
 #   start_ssh_host NAME ADDRESS [PATH]
@@ -22,9 +23,9 @@ start_ssh_hosts() {
   cat >"$SSH_HOSTS/session" <<'EOF'
 #!/bin/sh
 home="$SSH_TEST_HOMES/$SSH_TEST_HOST"
-mkdir -p "$home" && cd "$home" || exit 255
-HOME=$PWD PATH=$SSH_TEST_PATH
-export HOME PATH
+mkdir -p "$home" "$home.tmp" && cd "$home" || exit 255
+HOME=$PWD PATH=$SSH_TEST_PATH TMPDIR=$home.tmp
+export HOME PATH TMPDIR
 unset XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME
 exec /bin/sh -c "${SSH_ORIGINAL_COMMAND:-exec /bin/sh}"
 EOF
