@@ -44,6 +44,7 @@ constexpr KindEntry Kinds[] = {
     {"output_cut_short", u"出力ファイルが途中で切れています (変換 %1 秒のうち %2 秒)"},
     {"tags_not_written", u"ジャケット画像やタグを書き込めませんでした"},
     {"output_not_saved", u"出力ファイルを保存できませんでした"},
+    {"loudness_not_measured", u"音量を測定できませんでした"},
     {"stopped", u"変換を中止しました"},
 };
 static_assert(std::size(Kinds) == std::size_t(FailureKind::Stopped) + 1, "a kind without its entry");

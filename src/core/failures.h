@@ -44,6 +44,7 @@ enum class FailureKind {
     OutputCutShort,
     TagsNotWritten,
     OutputNotSaved,
+    LoudnessNotMeasured,
     Stopped,
 };
 

@@ -1,5 +1,6 @@
 #include "converter/commandline.h"
 
+#include "loudness/loudness.h"
 #include "options/optionset.h"
 #include "paths/pathtext.h"
 
@@ -33,6 +34,17 @@ void AddAudioOption(CommandLine &line, const OptionList &list, const QByteArray 
 {
     if (EffectiveRow(list) != 0)
         line.add(' ' + name + ' ' + value, {name, value});
+}
+
+void AddRange(CommandLine &line, const OptionSet &options)
+{
+    if (!options.C4_C5)
+        return;
+    const auto &f = options.C4_01;
+    const QByteArray start = Clock(f[0], f[1], f[2]);
+    const QByteArray length = Clock(f[3], f[4], f[5]);
+    line.add(" -ss " + start, {"-ss", start});
+    line.add(" -t " + length, {"-t", length});
 }
 
 } // namespace
@@ -85,7 +97,7 @@ QString AsciiLower(QString text)
 }
 
 CommandLine BuildCommandLine(const OptionSet &options, const std::filesystem::path &source,
-                             const std::filesystem::path &output)
+                             const std::filesystem::path &output, std::optional<double> gainDecibels)
 {
     CommandLine line;
     line.add(ConverterName().toUtf8() + ' ', {});
@@ -95,13 +107,7 @@ CommandLine BuildCommandLine(const OptionSet &options, const std::filesystem::pa
         line.add(" -y", {"-y"});
     if (options.C4_C1)
         line.add(" -threads 2", {"-threads", "2"});
-    if (options.C4_C5) {
-        const auto &f = options.C4_01;
-        const QByteArray start = Clock(f[0], f[1], f[2]);
-        const QByteArray length = Clock(f[3], f[4], f[5]);
-        line.add(" -ss " + start, {"-ss", start});
-        line.add(" -t " + length, {"-t", length});
-    }
+    AddRange(line, options);
     line.add(" -flags bitexact", {"-flags", "bitexact"});
     line.add(" -vn", {"-vn"});
     const QByteArray codec = EffectiveRow(options.C3_01) == 0
@@ -111,16 +117,33 @@ CommandLine BuildCommandLine(const OptionSet &options, const std::filesystem::pa
     AddAudioOption(line, options.C3_02, "-ab", NumberBeforeUnit(options.C3_02, u"kbps") + 'k');
     AddAudioOption(line, options.C3_03, "-ar", NumberBeforeUnit(options.C3_03, u"Hz"));
     AddAudioOption(line, options.C3_04, "-ac", options.C3_04.selectedColumn(0).toUtf8());
-    AddAudioOption(line, options.C3_05, "-vol", options.C3_05.selectedColumn(0).toUtf8());
+    if (LevellingOf(options).kind == Levelling::None)
+        AddAudioOption(line, options.C3_05, "-vol", options.C3_05.selectedColumn(0).toUtf8());
+    else if (gainDecibels)
+        line.add(" -af " + VolumeFilter(*gainDecibels), {"-af", VolumeFilter(*gainDecibels)});
     const QByteArray outputBytes = PathBytes(output);
     line.add(" \"" + outputBytes + '"', {outputBytes});
     return line;
 }
 
 CommandLine ConverterCommandLine(const OptionSet &options, const std::filesystem::path &source,
-                                 const std::filesystem::path &output)
+                                 const std::filesystem::path &output, std::optional<double> gainDecibels)
 {
-    return BuildCommandLine(options, PlainFilePath(source), PlainFilePath(output));
+    return BuildCommandLine(options, PlainFilePath(source), PlainFilePath(output), gainDecibels);
+}
+
+CommandLine MeasureCommandLine(const OptionSet &options, const std::filesystem::path &source)
+{
+    CommandLine line;
+    line.add(ConverterName().toUtf8() + ' ', {});
+    line.add("-nostdin -v error", {"-nostdin", "-v", "error"});
+    const QByteArray sourceBytes = PathBytes(PlainFilePath(source));
+    line.add(" -i \"" + sourceBytes + '"', {"-i", sourceBytes});
+    AddRange(line, options);
+    line.add(" -vn -sn -dn", {"-vn", "-sn", "-dn"});
+    AddAudioOption(line, options.C3_04, "-ac", options.C3_04.selectedColumn(0).toUtf8());
+    line.add(" -c:a pcm_f32le -f wav -", {"-c:a", "pcm_f32le", "-f", "wav", "-"});
+    return line;
 }
 
 QByteArray ShellQuoted(const QByteArray &argument)

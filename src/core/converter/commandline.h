@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 
 namespace sorvane {
 
@@ -39,8 +40,16 @@ QString ConverterName();
 
 // Builds the converter command line for one source from the options, piece by
 // piece. Lists without a chosen row count as their row 0. Nothing is cut.
+// With a levelling row of the volume list, the source's measured gain
+// (`gainDecibels`) is the volume piece: " -af volume=-3.21dB".
 CommandLine BuildCommandLine(const OptionSet &options, const std::filesystem::path &source,
-                             const std::filesystem::path &output);
+                             const std::filesystem::path &output,
+                             std::optional<double> gainDecibels = std::nullopt);
+
+// The line that decodes what a conversion of `source` with `options` would
+// encode (the same stream, range and channels) to standard output as WAV of
+// 32-bit float samples, for measuring its loudness.
+CommandLine MeasureCommandLine(const OptionSet &options, const std::filesystem::path &source);
 
 // The path as the converter must get it: a relative path gets "./" in front,
 // so that a name like "-x.wav" or "pipe:1.wav" is read as a file, not as an
@@ -50,7 +59,8 @@ std::filesystem::path PlainFilePath(const std::filesystem::path &path);
 // The line the converter is started with to turn `source` into `output`,
 // each given as PlainFilePath().
 CommandLine ConverterCommandLine(const OptionSet &options, const std::filesystem::path &source,
-                                 const std::filesystem::path &output);
+                                 const std::filesystem::path &output,
+                                 std::optional<double> gainDecibels = std::nullopt);
 
 // ASCII-only lower case: A-Z become a-z, everything else stays.
 QString AsciiLower(QString text);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "failures.h"
+#include "loudness/loudness.h"
+
+#include <QObject>
+#include <QProcess>
+
+#include <filesystem>
+#include <optional>
+
+namespace sorvane {
+
+class OptionSet;
+
+// Measures one source's loudness: the converter decodes what a conversion
+// with the options would encode (MeasureCommandLine()) onto a pipe, and the
+// samples are measured as they come. Started once; ends with finished()
+// (also after stop()), always from the event loop.
+class LoudnessMeter : public QObject
+{
+    Q_OBJECT
+public:
+    LoudnessMeter(const QString &converter, const OptionSet &options, const std::filesystem::path &source,
+                  QObject *parent = nullptr);
+    // A converter still running is killed with what it started.
+    ~LoudnessMeter() override;
+
+    void start();
+    // Ends the measuring; finished() follows with the reason Stopped.
+    void stop();
+
+Q_SIGNALS:
+    // The measurement, or why there is none (kind LoudnessNotMeasured or Stopped).
+    void finished(const std::optional<sorvane::Loudness> &loudness, const sorvane::FailureReason &failure);
+
+private:
+    void readSamples();
+    void ended();
+    void finish(const std::optional<Loudness> &loudness, const FailureReason &failure);
+
+    QProcess m_process;
+    QByteArray m_errors; // the converter's last words
+    LoudnessMeasure m_measure;
+    bool m_stopped = false;
+    bool m_finished = false;
+};
+
+} // namespace sorvane
