@@ -419,6 +419,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
                            : *arguments.jobs == 0 ? std::min(UsableProcessorCores(), MaxConversionsAtOnce)
                                                   : *arguments.jobs,
                        .output = arguments.output,
+                       .madeElsewhere = {},
                        .prune = arguments.prune};
     if (arguments.results) {
         const std::optional<QByteArray> records = ReadAll(*arguments.results, error);

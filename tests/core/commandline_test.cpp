@@ -131,6 +131,52 @@ TEST(BuildCommandLine, EachAudioPieceWithItsUnitStripped)
         EXPECT_FALSE(rowZero.contains(absent));
 }
 
+// A levelling row's piece is the source's measured gain in place of -vol;
+// the ReplayGain row and a row whose source has no gain (silence) add none.
+TEST(BuildCommandLine, LevellingRowsGiveTheMeasuredGain)
+{
+    const struct
+    {
+        int row;
+        std::optional<double> gain;
+        QByteArray text;
+        QList<QByteArray> arguments;
+    } cases[] = {
+        {8, -3.2149, " -af volume=-3.21dB ", {"-af", "volume=-3.21dB"}},
+        {11, 12.5, " -af volume=12.50dB ", {"-af", "volume=12.50dB"}},
+        {10, std::nullopt, "", {}},
+        {12, std::nullopt, "", {}},
+    };
+    for (const auto &c : cases) {
+        OptionSet options;
+        ChooseRowZero(options);
+        options.C3_05.setItemIndex(c.row);
+        const CommandLine line = BuildCommandLine(options, P("/a"), P("/b"), c.gain);
+        EXPECT_FALSE(line.text().contains(" -vol ")) << c.row;
+        EXPECT_EQ(line.text().contains(" -af "), !c.text.isEmpty()) << c.row;
+        if (!c.text.isEmpty()) {
+            EXPECT_TRUE(line.text().contains(c.text)) << line.text().constData();
+            EXPECT_TRUE(line.argumentBytes().mid(line.argumentBytes().indexOf("-af"), 2) == c.arguments);
+        }
+    }
+}
+
+// The measuring line decodes what the conversion would encode: the range
+// and the channel count go with it, the format and rates do not.
+TEST(MeasureCommandLine, DecodesTheConvertedStretchToFloatWav)
+{
+    OptionSet options;
+    ChooseRowZero(options);
+    options.C3_01.setItemIndex(13);
+    options.C3_02.setItemIndex(13);
+    options.C3_04.setItemIndex(1);
+    options.C4_C5 = true;
+    options.C4_01 = {0, 1, 2, 0, 0, 30};
+    EXPECT_EQ(MeasureCommandLine(options, P("-a.wav")).argumentBytes(),
+              (QList<QByteArray>{"-nostdin", "-v", "error", "-i", "./-a.wav", "-ss", "00:01:02", "-t", "00:00:30", "-vn",
+                                 "-sn", "-dn", "-ac", "1", "-c:a", "pcm_f32le", "-f", "wav", "-"}));
+}
+
 TEST(BuildCommandLine, LeavesTargetColumnAsItFoundIt)
 {
     OptionSet options;

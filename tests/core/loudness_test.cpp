@@ -1,18 +1,27 @@
 #include "batchsupport.h"
 #include "converter/converter.h"
+#include "formatrows.h"
+#include "testsupport.h"
 #include "loudness/loudnessmeter.h"
 #include "options/optionset.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <taglib/fileref.h>
+#include <taglib/mp4file.h>
+#include <taglib/tpropertymap.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using namespace sorvane;
 using batchsupport::Folder;
+using batchsupport::RunToEnd;
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,6 +70,56 @@ std::pair<double, double> ConvertersFigures(const fs::path &file)
     return {figure(QStringLiteral(R"(I:\s+(-?[\d.]+) LUFS)")), figure(QStringLiteral(R"(Peak:\s+(-?[\d.]+) dBFS)"))};
 }
 
+// The volume list's rows after the catalogue's eight.
+constexpr int TrackMinus14Row = 8;
+constexpr int TrackMinus23Row = 10;
+constexpr int AlbumMinus14Row = 11;
+constexpr int ReplayGainRow = 12;
+
+// A sine at `lufs` (its loudness as a stereo pair), `seconds` long.
+void MakeSineAt(const fs::path &file, double lufs, double seconds = 8, int frequency = 1000)
+{
+    fs::create_directories(file.parent_path());
+    const double amplitude = 8 * std::pow(10.0, lufs / 20); // 1 kHz stereo at A dBFS measures A LUFS
+    MakeSignal(file,
+               QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2,volume=%3")
+                   .arg(frequency)
+                   .arg(seconds)
+                   .arg(amplitude),
+               {"-af", "pan=stereo|c0=c0|c1=c0"});
+}
+
+// Clicks near full scale in silence: a peak that holds any gain back.
+void MakeClicks(const fs::path &file)
+{
+    fs::create_directories(file.parent_path());
+    MakeSignal(file, QStringLiteral("anoisesrc=color=white:amplitude=0.99:duration=0.005,apad=whole_dur=8"));
+}
+
+void ChooseLevelling(OptionSet &options, const fs::path &folder, int volumeRow, int formatRow = FlacRow)
+{
+    options.C1_02.setItemIndex(2);
+    options.C1_03 = folder;
+    options.C3_01.setItemIndex(formatRow);
+    options.C3_05.setItemIndex(volumeRow);
+}
+
+// The file's fields by name; MP4's freeform iTunes items by their own name.
+std::map<std::string, std::string> Fields(const fs::path &file)
+{
+    std::map<std::string, std::string> fields;
+    const TagLib::FileRef ref(file.c_str());
+    if (ref.isNull())
+        return fields;
+    for (const auto &[name, values] : ref.file()->properties())
+        fields[name.to8Bit(true)] = values.toString().to8Bit(true);
+    if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(ref.file()))
+        for (const auto &[name, item] : mp4->tag()->itemMap())
+            if (name.startsWith("----:com.apple.iTunes:"))
+                fields[name.substr(22).to8Bit(true)] = item.toStringList().toString().to8Bit(true);
+    return fields;
+}
+
 } // namespace
 
 // Known signals: the loudness and true peak agree with the converter's own
@@ -97,4 +156,146 @@ TEST(Loudness, KnownSignalsMeasureAsTheConvertersMeter)
             EXPECT_NEAR(measured.loudness->integrated(), *c.expected, 0.1);
         }
     }
+}
+
+TEST(Loudness, GainsTowardsATargetAreHeldUnderThePeakCeiling)
+{
+    Folder folder;
+    MakeSineAt(folder / "quiet.wav", -30);
+    MakeClicks(folder / "clicks.wav");
+    MakeSignal(folder / "silence.wav", QStringLiteral("anullsrc=sample_rate=48000:channel_layout=stereo:duration=2"));
+    const auto gain = [&](const char *name, double target) {
+        const Measured measured = Measure(folder / name);
+        EXPECT_TRUE(measured.loudness) << name;
+        return measured.loudness ? GainTowards(target, *measured.loudness) : std::nullopt;
+    };
+    const std::optional<LevellingGain> quiet = gain("quiet.wav", -14);
+    ASSERT_TRUE(quiet);
+    EXPECT_NEAR(quiet->decibels, 16.0, 0.1);
+    EXPECT_FALSE(quiet->held);
+    const std::optional<LevellingGain> clicks = gain("clicks.wav", -14);
+    ASSERT_TRUE(clicks);
+    EXPECT_TRUE(clicks->held);
+    EXPECT_LT(clicks->decibels, 0.0);
+    EXPECT_FALSE(gain("silence.wav", -14)) << "silence gets no gain";
+
+    EXPECT_EQ(VolumeFilter(-3.2149), "volume=-3.21dB");
+    EXPECT_EQ(VolumeFilter(6), "volume=6.00dB");
+}
+
+// A run levels each source to the target: its output measures the target
+// within 0.2 LU; an album's songs share one gain and keep their balance; a
+// source whose peak holds its gain back is reported and stays under the
+// ceiling; a source that cannot be measured fails with the reason.
+TEST(Loudness, ARunLevelsItsSources)
+{
+    Folder folder;
+    const std::vector<fs::path> album{folder / "in" / "loud.wav", folder / "in" / "soft.wav"};
+    MakeSineAt(album[0], -18, 8, 500);
+    MakeSineAt(album[1], -35);
+    OptionSet options;
+    ChooseLevelling(options, folder / "track", TrackMinus23Row);
+    {
+        BatchRun run(options, album, 2);
+        const BatchReport report = RunToEnd(run);
+        EXPECT_EQ(report.converted, 2);
+        EXPECT_TRUE(report.belowTarget.empty());
+    }
+    for (const char *name : {"loud.flac", "soft.flac"}) {
+        const Measured output = Measure(folder / "track" / name);
+        ASSERT_TRUE(output.loudness) << name;
+        EXPECT_NEAR(output.loudness->integrated(), -23, 0.2) << name;
+    }
+
+    ChooseLevelling(options, folder / "album", AlbumMinus14Row);
+    {
+        BatchRun run(options, album);
+        EXPECT_EQ(RunToEnd(run).converted, 2);
+    }
+    const Measured loud = Measure(folder / "album" / "loud.flac");
+    const Measured soft = Measure(folder / "album" / "soft.flac");
+    ASSERT_TRUE(loud.loudness && soft.loudness);
+    const Measured loudSource = Measure(album[0]);
+    const Measured softSource = Measure(album[1]);
+    ASSERT_TRUE(loudSource.loudness && softSource.loudness);
+    EXPECT_NEAR(loud.loudness->integrated() - soft.loudness->integrated(),
+                loudSource.loudness->integrated() - softSource.loudness->integrated(), 0.1)
+        << "the balance is kept";
+    EXPECT_NEAR(Loudness::together({&*loud.loudness, &*soft.loudness}).integrated(), -14, 0.2);
+
+    MakeClicks(folder / "odd" / "clicks.wav");
+    testsupport::WriteBytes(folder / "odd" / "junk.wav", "no sound");
+    ChooseLevelling(options, folder / "odd-out", TrackMinus14Row);
+    {
+        BatchRun run(options, {folder / "odd" / "clicks.wav", folder / "odd" / "junk.wav"});
+        const BatchReport report = RunToEnd(run);
+        EXPECT_EQ(report.converted, 1);
+        ASSERT_EQ(report.failures.size(), 1u);
+        EXPECT_EQ(report.failures[0].kind, FailureKind::LoudnessNotMeasured);
+        EXPECT_EQ(report.belowTarget, std::vector<fs::path>{folder / "odd" / "clicks.wav"});
+    }
+    const Measured clicks = Measure(folder / "odd-out" / "clicks.flac");
+    ASSERT_TRUE(clicks.loudness);
+    EXPECT_LE(clicks.loudness->truePeakDecibels(), PeakCeiling + 0.1);
+}
+
+// The ReplayGain row leaves the audio as it is and writes the track's and
+// the album's gain and peak, in each format's own way.
+TEST(Loudness, TheReplayGainRowWritesTheFieldsOfEachFormat)
+{
+    Folder folder;
+    const std::vector<fs::path> album{folder / "in" / "a.wav", folder / "in" / "b.wav"};
+    MakeSineAt(album[0], -20);
+    MakeSineAt(album[1], -26);
+    struct Case
+    {
+        int formatRow;
+        const char *extension;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {FlacRow, ".flac", {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"}},
+        {Mp3Row, ".mp3", {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"}},
+        {VorbisRow, ".ogg", {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"}},
+        {OpusRow, ".opus", {"R128_TRACK_GAIN", "R128_ALBUM_GAIN"}},
+        {AacRow, ".m4a", {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extension);
+        OptionSet options;
+        const fs::path out = folder / ("out" + std::string(c.extension));
+        ChooseLevelling(options, out, ReplayGainRow, c.formatRow);
+        BatchRun run(options, album);
+        ASSERT_EQ(RunToEnd(run).converted, 2);
+        const auto fields = Fields(out / ("a" + std::string(c.extension)));
+        for (const std::string &name : c.fields)
+            EXPECT_TRUE(fields.count(name)) << name << " missing";
+        if (c.formatRow == OpusRow) {
+            EXPECT_EQ(fields.count("REPLAYGAIN_TRACK_GAIN"), 0u);
+            EXPECT_NEAR(std::stoi(fields.at("R128_TRACK_GAIN")), -768, 3); // (-23 - -20) dB in Q7.8
+        } else {
+            EXPECT_EQ(fields.at("REPLAYGAIN_TRACK_GAIN"), "2.00 dB");
+        }
+        if (c.formatRow == FlacRow) {
+            const Measured output = Measure(out / "a.flac");
+            ASSERT_TRUE(output.loudness);
+            EXPECT_NEAR(output.loudness->integrated(), -20, 0.1) << "the audio is left as it is";
+        }
+    }
+}
+
+// Stopping a run while it measures ends it at once, with nothing converted.
+TEST(Loudness, AStopWhileMeasuringEndsTheRun)
+{
+    Folder folder;
+    MakeSineAt(folder / "in" / "long.wav", -20, 600);
+    OptionSet options;
+    ChooseLevelling(options, folder / "out", TrackMinus23Row);
+    BatchRun run(options, {folder / "in" / "long.wav"});
+    QTimer::singleShot(200, &run, [&run] {
+        EXPECT_TRUE(run.measuring());
+        run.cancel();
+    });
+    const BatchReport report = RunToEnd(run);
+    EXPECT_EQ(report.converted, 0);
+    EXPECT_FALSE(fs::exists(folder / "out" / "long.flac"));
 }

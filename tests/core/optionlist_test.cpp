@@ -13,7 +13,7 @@ TEST(Catalogue, FillsEveryListInOrderWithNoRowChosen)
     const OptionSet options;
     const std::pair<const OptionList *, int> expected[] = {
         {&options.C1_02, 5}, {&options.C2_00, 1}, {&options.C3_01, 39}, {&options.C3_02, 19},
-        {&options.C3_03, 10}, {&options.C3_04, 3}, {&options.C3_05, 8},
+        {&options.C3_03, 10}, {&options.C3_04, 3}, {&options.C3_05, 13},
     };
     for (const auto &[list, rows] : expected) {
         SCOPED_TRACE(list->name().toStdString());
@@ -50,6 +50,9 @@ TEST(Catalogue, RowsByIndex)
         {&options.C3_04, 2, QStringLiteral("2,ｽﾃﾚｵ")},
         {&options.C3_05, 1, QStringLiteral("128,0.5倍")},
         {&options.C3_05, 7, QStringLiteral("768,3.0倍")},
+        {&options.C3_05, 8, QStringLiteral("-14LUFS,ﾄﾗｯｸごとに -14 LUFS へ")},
+        {&options.C3_05, 11, QStringLiteral("ｱﾙﾊﾞﾑ -14LUFS,ｱﾙﾊﾞﾑごとに -14 LUFS へ")},
+        {&options.C3_05, 12, QStringLiteral("ReplayGain,音量は変えずにﾀｸﾞを記録")},
     };
     for (const auto &[list, row, text] : samples)
         EXPECT_EQ(list->rowText(row), text) << list->name().toStdString() << " row " << row;

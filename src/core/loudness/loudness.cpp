@@ -222,6 +222,15 @@ std::optional<LevellingGain> GainTowards(double target, const Loudness &loudness
     return wanted <= allowed ? LevellingGain{wanted, false} : LevellingGain{allowed, true};
 }
 
+std::optional<LevellingGain> LevelledGain(const LevellingChoice &choice, const SourceLoudness &loudness)
+{
+    if (choice.kind == Levelling::Track)
+        return GainTowards(choice.target, loudness.track);
+    if (choice.kind == Levelling::Album)
+        return GainTowards(choice.target, loudness.album);
+    return std::nullopt;
+}
+
 QByteArray VolumeFilter(double decibels)
 {
     return "volume=" + QByteArray::number(decibels, 'f', 2) + "dB";
@@ -245,6 +254,12 @@ std::map<QString, QString> ReplayGainFields(const SourceLoudness &loudness, bool
     add(QStringLiteral("TRACK"), loudness.track);
     add(QStringLiteral("ALBUM"), loudness.album);
     return fields;
+}
+
+bool WritesOpus(const OptionSet &options)
+{
+    return EffectiveRow(options.C3_01) != 0
+        && options.C3_01.selectedColumn(1).compare(QLatin1StringView("libopus"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace sorvane

@@ -106,10 +106,17 @@ struct SourceLoudness
     Loudness album;
 };
 
+// The gain a levelling choice gives a source: towards its target from the
+// source's own loudness (Track) or its album's (Album); nothing for the
+// other choices and for silence.
+std::optional<LevellingGain> LevelledGain(const LevellingChoice &choice, const SourceLoudness &loudness);
+
 // The ReplayGain fields for an output (the names its format uses, as TagLib
 // names them): REPLAYGAIN_TRACK_GAIN, _PEAK, REPLAYGAIN_ALBUM_GAIN, _PEAK
 // against ReplayGainReference, or for Opus R128_TRACK_GAIN and
 // R128_ALBUM_GAIN in Q7.8 against OpusReference.
 std::map<QString, QString> ReplayGainFields(const SourceLoudness &loudness, bool opus);
+// Whether the options' format is Opus, whose loudness fields are R128_*.
+bool WritesOpus(const OptionSet &options);
 
 } // namespace sorvane

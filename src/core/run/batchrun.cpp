@@ -139,7 +139,10 @@ void BatchRun::begin()
         prepareFolders();
         openSyncRecord();
         prepareOrder();
-        launchNext();
+        if (LevellingOf(m_options).kind != Levelling::None)
+            measureLoudness();
+        else
+            launchNext();
     } catch (...) {
         endOnUnexpectedError();
     }
@@ -210,6 +213,39 @@ void BatchRun::prepareOrder()
     }
 }
 
+// Every source to convert is measured before the first conversion starts, so
+// that an album's gain comes from all its songs.
+void BatchRun::measureLoudness()
+{
+    std::vector<bool> wanted(m_sources.size());
+    for (std::size_t index = 0; index < m_sources.size(); ++index)
+        wanted[index] = m_upToDate.empty() || m_upToDate[index].empty();
+    m_survey = std::make_unique<LoudnessSurvey>(m_converter, m_options, m_sources, wanted, m_conversionsAtOnce);
+    connect(m_survey.get(), &LoudnessSurvey::progressed, this, &BatchRun::progressed);
+    connect(m_survey.get(), &LoudnessSurvey::finished, this, &BatchRun::loudnessMeasured);
+    m_survey->start();
+}
+
+void BatchRun::loudnessMeasured()
+{
+    m_loudness = m_survey->loudness();
+    m_unmeasured = m_survey->failures();
+    m_survey.release()->deleteLater(); // its signal is still being delivered
+    const LevellingChoice choice = LevellingOf(m_options);
+    for (std::size_t index = 0; index < m_sources.size(); ++index)
+        if (m_loudness[index] && choice.kind != Levelling::ReplayGain) {
+            const std::optional<LevellingGain> gain = LevelledGain(choice, *m_loudness[index]);
+            if (!gain || gain->held)
+                m_report.belowTarget.push_back(m_sources[index]);
+        }
+    launchNext();
+}
+
+std::pair<int, int> BatchRun::measured() const
+{
+    return m_survey ? std::pair(m_survey->done(), m_survey->count()) : std::pair(0, 0);
+}
+
 // Starts sources in their order until the run is full or, in list order,
 // the next one must wait (several at once, a source that must wait is passed
 // over for the next). Refused and up-to-date sources end at once without a
@@ -258,6 +294,8 @@ bool BatchRun::startConversion(int index)
         refusal = ReasonOf(FailureKind::OutputOfEarlierSource);
     if (refusal.kind == FailureKind::None && m_syncBusy)
         refusal = ReasonOf(FailureKind::SyncRecordBusy);
+    if (refusal.kind == FailureKind::None && !m_unmeasured.empty())
+        refusal = m_unmeasured[index];
     if (m_sync)
         m_sync->give(decision.output);
     bool replacing = false;
@@ -366,6 +404,8 @@ void BatchRun::launch(int index, const fs::path &output, bool replacing)
     auto job = std::make_unique<ConversionJob>(m_options, m_sources[index], output, m_converter);
     if (replacing)
         job->setReplacing();
+    if (!m_loudness.empty() && m_loudness[index])
+        job->setLoudness(*m_loudness[index]);
     ConversionJob *started = job.get();
     connect(started, &ConversionJob::finished, this,
             [this, started](const ConversionResult &result) { jobEnded(started, result); });
@@ -438,6 +478,8 @@ void BatchRun::cancel()
 {
     m_cancelled = true;
     m_untaken = 0;
+    if (m_survey)
+        m_survey->stop(); // the run ends once it has
     for (RunningJob &running : m_running)
         running.job->requestStop();
     endWhenIdle();
@@ -445,7 +487,7 @@ void BatchRun::cancel()
 
 void BatchRun::endWhenIdle()
 {
-    if (m_ended || !m_running.empty() || m_untaken > 0)
+    if (m_ended || !m_running.empty() || m_untaken > 0 || m_survey)
         return;
     m_ended = true;
     m_report.elapsed = std::chrono::milliseconds(m_clock.elapsed());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "loudness/survey.h"
 #include "paths/filekeys.h"
 #include "run/conversionjob.h"
 #include "run/outputcheck.h"
@@ -82,6 +83,9 @@ struct BatchReport
     // Set when the run ended early on an unexpected error.
     QString generalError;
     std::chrono::milliseconds elapsed{0}; // how long the run took
+    // Levelled sources that stay below the loudness asked for: their gain was
+    // held to keep the true peak under the ceiling, or they are silent.
+    std::vector<std::filesystem::path> belowTarget;
 };
 
 // The failed sources, one a line, each with its reason: for the details area
@@ -136,6 +140,10 @@ public:
     // then ends as usual with finished().
     void cancel();
 
+    // Whether the run is measuring its sources' loudness before converting
+    // (the volume list's levelling rows), and how far: sources measured, of all.
+    bool measuring() const { return m_survey != nullptr; }
+    std::pair<int, int> measured() const;
     // The conversions in progress, in list order.
     std::vector<RunningConversion> running() const;
     // How far the whole run is, from 0 to 1, never falling (see RunProgress).
@@ -165,6 +173,8 @@ private:
     void prepareFolders();
     void openSyncRecord();
     void prepareOrder();
+    void measureLoudness();
+    void loudnessMeasured();
     void launchNext();
     bool mayStart(int index) const;
     bool startConversion(int index);
@@ -198,6 +208,9 @@ private:
     std::set<std::filesystem::path> m_givenOutputs; // in mode 1, each FileKey() given to a source
     BatchReport m_report;
     RunProgress m_progress;
+    std::unique_ptr<LoudnessSurvey> m_survey; // while the sources are measured
+    std::vector<std::optional<SourceLoudness>> m_loudness; // by source, once measured
+    std::vector<FailureReason> m_unmeasured;                // by source: why it could not be measured
     QElapsedTimer m_clock;
     OutputFolders m_outputFolders;
     std::optional<SyncState> m_sync;          // in the folder-sync mode

@@ -87,7 +87,10 @@ void ConversionJob::launch()
     partial = PlainFilePath(partial);
     // A reason names the source and the output, never the hidden file or a link.
     m_namedFiles = {{QtPath(source), DisplayPath(m_source.filename())}, {QtPath(partial), DisplayPath(m_output.filename())}};
-    m_process = std::make_unique<ConverterProcess>(m_converter, BuildCommandLine(m_options, source, partial));
+    std::optional<double> gain;
+    if (const auto levelled = m_loudness ? LevelledGain(LevellingOf(m_options), *m_loudness) : std::nullopt)
+        gain = levelled->decibels;
+    m_process = std::make_unique<ConverterProcess>(m_converter, BuildCommandLine(m_options, source, partial, gain));
     m_process->setSilenceLimit(m_silenceLimit);
     connect(m_process.get(), &ConverterProcess::reported, this, &ConversionJob::converterReported);
     connect(m_process.get(), &ConverterProcess::done, this, &ConversionJob::converterEnded);
@@ -172,7 +175,9 @@ FailureReason ConversionJob::unfinishedReason() const
 // The tag step, on a thread of its own: a large output may be rewritten whole.
 void ConversionJob::carryTags()
 {
-    const TagCarry carry = TagCarryOf(m_options);
+    TagCarry carry = TagCarryOf(m_options);
+    if (m_loudness && LevellingOf(m_options).kind == Levelling::ReplayGain)
+        carry.loudnessFields = ReplayGainFields(*m_loudness, WritesOpus(m_options));
     if (!carry.any()) {
         placeAndConclude();
         return;

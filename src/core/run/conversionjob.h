@@ -4,6 +4,7 @@
 #include "converter/converterprocess.h"
 #include "converter/converterprogress.h"
 #include "failures.h"
+#include "loudness/loudness.h"
 #include "run/partialfile.h"
 
 #include <QObject>
@@ -83,6 +84,9 @@ public:
     // Before start(): the output replaces the file at its name, as in mode 1
     // (the folder-sync mode's own earlier output).
     void setReplacing() { m_replacing = true; }
+    // Before start(): the source's measured loudness, for the volume list's
+    // levelling rows (its gain) and its ReplayGain row (the output's fields).
+    void setLoudness(const SourceLoudness &loudness) { m_loudness = loudness; }
     // Before start(): a shorter silence limit, for tests of a hung converter.
     void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
 
@@ -125,6 +129,7 @@ private:
     bool m_stoppedEarly = false; // asked to stop after start(), before its converter started
     QThread *m_tagWorker = nullptr; // while the tag step runs on it
     bool m_carryingTags = false;
+    std::optional<SourceLoudness> m_loudness;
     bool m_stopAfterTags = false;
     bool m_concluded = false;
 };

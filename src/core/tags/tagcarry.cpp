@@ -430,6 +430,26 @@ bool DropLoudnessFields(TagLib::File *file, TagLib::PropertyMap &fields)
     return true;
 }
 
+// Writes the measured loudness fields: through the property map where the
+// format has names for them, else as MP4's freeform iTunes items and ASF's
+// attributes of those names, as the common scanners write them.
+bool SetLoudnessFields(TagLib::File *file, TagLib::PropertyMap &wanted, const std::map<QString, QString> &fields)
+{
+    const auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file);
+    const auto *asf = dynamic_cast<TagLib::ASF::File *>(file);
+    for (const auto &[name, value] : fields) {
+        const String key(name.toStdString(), String::UTF8);
+        const String text(value.toStdString(), String::UTF8);
+        if (mp4)
+            mp4->tag()->setItem("----:com.apple.iTunes:" + key, TagLib::MP4::Item(TagLib::StringList(text)));
+        else if (asf)
+            asf->tag()->setAttribute(key, TagLib::ASF::Attribute(text));
+        else
+            wanted.replace(key, text);
+    }
+    return !fields.empty() && (mp4 || asf);
+}
+
 bool HoldsTags(const std::filesystem::path &output)
 {
     std::string extension = output.extension().string();
@@ -460,7 +480,7 @@ QString Text(const String &text)
 
 TagCarry TagCarryOf(const OptionSet &options)
 {
-    return {options.C4_C6, EffectiveRow(options.C3_05) != 0};
+    return {options.C4_C6, EffectiveRow(options.C3_05) != 0, {}};
 }
 
 bool CarryTags(const std::filesystem::path &source, const std::filesystem::path &output, TagCarry carry)
@@ -489,8 +509,9 @@ bool CarryTags(const std::filesystem::path &source, const std::filesystem::path 
     TagLib::PropertyMap wanted = before;
     if (carry.picturesAndFields)
         TakeCommonFields(sourceFields, wanted);
-    changed = (carry.dropLoudness && DropLoudnessFields(file, wanted)) || changed;
-    changed = ChangeFields(file, wanted) || changed;
+    changed = ((carry.dropLoudness || !carry.loudnessFields.empty()) && DropLoudnessFields(file, wanted)) || changed;
+    const bool ownFields = SetLoudnessFields(file, wanted, carry.loudnessFields);
+    changed = ChangeFields(file, wanted) || ownFields || changed;
     if (!pictures.empty())
         changed = AddPictures(file, pictures) || changed;
     return !changed || Save(file);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <map>
 #include <vector>
 
 namespace sorvane {
@@ -19,8 +20,11 @@ struct TagCarry
     bool picturesAndFields = false;
     // A volume change makes the loudness fields copied from the source wrong.
     bool dropLoudness = false;
+    // Loudness fields measured for this output (ReplayGain), in place of any
+    // the converter copied; by their names as TagLib's property maps have them.
+    std::map<QString, QString> loudnessFields;
 
-    bool any() const { return picturesAndFields || dropLoudness; }
+    bool any() const { return picturesAndFields || dropLoudness || !loudnessFields.empty(); }
 };
 TagCarry TagCarryOf(const OptionSet &options);
 
