@@ -628,12 +628,18 @@ void TMainForm1::followEarliestConversion()
 // The progress window's hint: every running conversion and the run's time left.
 void TMainForm1::showRunProgress()
 {
+    if (m_run->measuring())
+        m_progress->setNames(MeasuringText(m_run->measured()));
     m_progress->setToolTip(ProgressHint(m_run->running(), m_run->fraction(), m_run->timeLeft()));
     m_desktop.showProgress(m_run->fraction());
 }
 
 void TMainForm1::stopRequested()
 {
+    if (m_run && m_run->measuring()) {
+        m_run->cancel(); // nothing is converted yet: the run ends
+        return;
+    }
     if (m_run && m_run->requestStop(m_followed))
         return;
     QApplication::beep();

@@ -77,6 +77,8 @@ QString ConflictingOptions(const BatchArguments &arguments)
         return QStringLiteral("--output converts; it goes with neither --dry-run nor --plan");
     if (arguments.prune && (arguments.dryRun || arguments.plan || arguments.output))
         return QStringLiteral("--prune goes with a run, without --dry-run, --plan or --output");
+    if (arguments.loudness && !arguments.output)
+        return QStringLiteral("--loudness goes only with --output");
     if (arguments.results && (arguments.dryRun || arguments.plan || arguments.output))
         return QStringLiteral("--results goes with a run, without --dry-run, --plan or --output");
     if ((!arguments.hosts.isEmpty() || arguments.hostsFrom) && (arguments.dryRun || arguments.plan || arguments.output))
@@ -115,6 +117,8 @@ BatchArguments ParseBatchArguments(int argc, char **argv)
             result.hosts.append(sorvane::HostsFromList(QString::fromLocal8Bit(value)));
         } else if (TakeValue(argument, "--hosts-from", i, argc, argv, value, result.error)) {
             result.hostsFrom = sorvane::PathFromBytes(value);
+        } else if (TakeValue(argument, "--loudness", i, argc, argv, value, result.error)) {
+            result.loudness = value;
         } else if (TakeValue(argument, "--results", i, argc, argv, value, result.error)) {
             result.results = sorvane::PathFromBytes(value);
         } else if (TakeValue(argument, "--jobs", i, argc, argv, value, result.error)) {
@@ -177,6 +181,12 @@ QString BatchUsage()
         "                    in the modes that never overwrite; in the folder modes (2,\n"
         "                    3, 4) PATH's folders are made; the folder-sync mode keeps\n"
         "                    no record there (see --results)\n"
+        "  --loudness FIGURES\n"
+        "                    with --output and a levelling row of the volume list\n"
+        "                    (C3_05 8 to 12): the source's loudness as the plan's\n"
+        "                    record gives it in its fourth field; the conversion\n"
+        "                    applies exactly that gain, or writes those ReplayGain\n"
+        "                    fields, and measures nothing itself\n"
         "  --hosts LIST      convert on other machines too: LIST is GNU parallel's\n"
         "                    --sshlogin list (4/host1,user@host2; N/ sets the\n"
         "                    conversions at once there, else one per processor core;\n"

@@ -27,6 +27,7 @@ struct BatchArguments
     std::vector<std::filesystem::path> filesFrom; // --files-from FILE, "-" for standard input
     std::optional<std::filesystem::path> output;  // --output PATH: the one source's decided output
     std::optional<std::filesystem::path> results; // --results FILE: records of conversions made elsewhere
+    std::optional<QByteArray> loudness;           // --loudness FIGURES: the planned source's, with --output
     QStringList hosts;                            // --hosts LIST, each given
     std::optional<std::filesystem::path> hostsFrom; // --hosts-from FILE
     bool formats = false;                       // --formats: which format rows the converter writes

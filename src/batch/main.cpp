@@ -5,6 +5,7 @@
 #include "converter/converter.h"
 #include "failure.h"
 #include "hosts/hostrun.h"
+#include "loudness/survey.h"
 #include "options/optionset.h"
 #include "options/presets.h"
 #include "paths/pathtext.h"
@@ -162,12 +163,57 @@ std::optional<std::vector<std::filesystem::path>> NamedPaths(const BatchArgument
 }
 
 // The dry run and the plan end at the first write to standard output that fails.
+// The sources' loudness for the volume list's levelling rows, measured
+// before a plan, a dry run or a run on hosts so that every line and job
+// carries its source's gain; by source, with why one could not be measured.
+struct Measurements
+{
+    std::vector<std::optional<SourceLoudness>> loudness;
+    std::vector<FailureReason> failures;
+
+    // The decision with the measuring's failure as its refusal.
+    OutputDecision refusingUnmeasured(std::size_t index, OutputDecision decision) const
+    {
+        if (decision.refusal.isEmpty() && !decision.upToDate && !loudness[index]) {
+            decision.refusalKind = failures[index].kind;
+            decision.refusal = failures[index].text;
+        }
+        return decision;
+    }
+};
+
+// Measures every source, several at once; nothing when a signal came.
+std::optional<Measurements> MeasureLoudness(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
+                                            int atOnce)
+{
+    LoudnessSurvey survey(FindConverter(), options, sources, std::vector<bool>(sources.size(), true), atOnce);
+    bool interrupted = false;
+    OnTerminationRequest([&] {
+        interrupted = true;
+        survey.stop();
+    });
+    QObject::connect(&survey, &LoudnessSurvey::finished, [] { QCoreApplication::exit(); });
+    survey.start();
+    QCoreApplication::exec();
+    if (interrupted)
+        return std::nullopt;
+    return Measurements{survey.loudness(), survey.failures()};
+}
+
 int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer,
-           const StandardOutput &output, bool shell)
+           const StandardOutput &output, bool shell, const Measurements *measured)
 {
     int status = AllConverted;
-    PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
-        if (!printer.dryRun(options, source, decision, shell))
+    std::size_t index = 0;
+    const LevellingChoice levelling = LevellingOf(options);
+    PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &given) {
+        const OutputDecision decision = measured ? measured->refusingUnmeasured(index, given) : given;
+        std::optional<double> gain;
+        if (measured && measured->loudness[index])
+            if (const std::optional<LevellingGain> levelled = LevelledGain(levelling, *measured->loudness[index]))
+                gain = levelled->decibels;
+        ++index;
+        if (!printer.dryRun(options, source, decision, shell, gain))
             status = SomeFailed;
         return output.error() == 0;
     });
@@ -175,14 +221,19 @@ int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &s
 }
 
 int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer,
-         const StandardOutput &output)
+         const StandardOutput &output, const Measurements *measured)
 {
     int planned = 0;
     int refused = 0;
     int upToDate = 0;
+    std::size_t index = 0;
     const std::vector<std::filesystem::path> orphans
-        = PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &decision) {
-              printer.plan(source, decision);
+        = PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &given) {
+              const OutputDecision decision = measured ? measured->refusingUnmeasured(index, given) : given;
+              const QByteArray figures
+                  = measured && measured->loudness[index] ? LoudnessFigures(*measured->loudness[index]) : QByteArray();
+              ++index;
+              printer.plan(source, decision, figures);
               ++(decision.upToDate ? upToDate : decision.refusal.isEmpty() ? planned : refused);
               return output.error() == 0;
           });
@@ -257,6 +308,7 @@ struct RunChoices
     std::optional<std::filesystem::path> output; // the one source to exactly that file
     std::unordered_map<std::string, std::string> madeElsewhere; // --results: outputs by source
     bool prune = false;
+    const Measurements *measured = nullptr; // the sources' loudness, measured beforehand
 };
 
 // Converts the sources. A write to standard output that fails stops the run
@@ -269,6 +321,8 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
     if (choices.output)
         run.useDecidedOutputs({*choices.output});
     run.useOutputsMadeElsewhere(choices.madeElsewhere);
+    if (choices.measured)
+        run.useMeasuredLoudness(choices.measured->loudness, choices.measured->failures);
     bool interrupted = false;
     OnTerminationRequest([&] {
         interrupted = true;
@@ -291,6 +345,10 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
             Print(stderr, QStringLiteral("sorvane-batch: part of the folder-sync record in %1 did not read; the outputs "
                                          "it no longer names were left alone and their sources converted again\n")
                               .arg(DisplayPath(options.C1_03)).toUtf8());
+        for (const std::filesystem::path &source : report.belowTarget)
+            Print(stderr, QStringLiteral("sorvane-batch: %1 stays below the loudness asked for: its gain was held to keep "
+                                         "its true peak at -1 dBTP, or it is silent\n")
+                              .arg(DisplayPath(source)).toUtf8());
         const std::vector<std::filesystem::path> removed
             = choices.prune ? PruneSyncOrphans(options.C1_03, report.orphans) : std::vector<std::filesystem::path>();
         for (const std::filesystem::path &orphan : choices.prune ? removed : report.orphans)
@@ -338,18 +396,23 @@ std::optional<QStringList> TakeHosts(const BatchArguments &arguments, QString &e
 std::optional<std::unordered_map<std::string, std::string>> ConvertOnHosts(const OptionSet &options,
                                                                            const std::vector<std::filesystem::path> &sources,
                                                                            const QStringList &hosts,
-                                                                           const QString &recordsFile)
+                                                                           const QString &recordsFile,
+                                                                           const Measurements *measured)
 {
     QFile earlier(recordsFile);
     std::unordered_map<std::string, std::string> made
         = earlier.open(QIODevice::ReadOnly) ? OutputsInRecords(earlier.readAll(), true) : decltype(made)();
     const OutputsMadeElsewhere alreadyMade(made);
     std::vector<HostJob> jobs;
+    std::size_t index = 0;
     PlanBatch(
         options, sources,
-        [&](const std::filesystem::path &source, const OutputDecision &decision) {
+        [&](const std::filesystem::path &source, const OutputDecision &given) {
+            const OutputDecision decision = measured ? measured->refusingUnmeasured(index, given) : given;
             if (decision.refusal.isEmpty() && !decision.upToDate && !alreadyMade.owns(source, decision.output))
-                jobs.push_back({source, decision.output});
+                jobs.push_back({source, decision.output,
+                                measured ? LoudnessFigures(*measured->loudness[index]) : QByteArray()});
+            ++index;
             return true;
         },
         &alreadyMade);
@@ -434,16 +497,34 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         if (!*writable)
             return SomeFailed;
     }
+    std::optional<Measurements> measured;
+    if (LevellingOf(options).kind != Levelling::None && arguments.output) {
+        const std::optional<SourceLoudness> figures
+            = arguments.loudness ? LoudnessFromFigures(*arguments.loudness) : std::nullopt;
+        if (!figures)
+            return Usage(arguments.loudness ? QStringLiteral("--loudness needs the fourth field of a PLAN record, got \"%1\"")
+                                                  .arg(QString::fromLocal8Bit(*arguments.loudness))
+                                            : QStringLiteral("--output with a levelling row of the volume list (C3_05 8 to "
+                                                             "12) needs --loudness: the fourth field of the source's PLAN "
+                                                             "record, from a plan made with the same options"));
+        measured = Measurements{{*figures}, {FailureReason{}}};
+    } else if (LevellingOf(options).kind != Levelling::None
+               && (arguments.plan || arguments.dryRun || !hosts->isEmpty())) {
+        measured = MeasureLoudness(options, sources.paths, choices.conversionsAtOnce);
+        if (!measured)
+            return Interrupted;
+    }
+    choices.measured = measured ? &*measured : nullptr;
     const QString hostRecords = writes && !hosts->isEmpty() ? HostRecordsFile(options, sources.paths) : QString();
     if (!hostRecords.isEmpty()) {
         std::optional<std::unordered_map<std::string, std::string>> made
-            = ConvertOnHosts(options, sources.paths, *hosts, hostRecords);
+            = ConvertOnHosts(options, sources.paths, *hosts, hostRecords, choices.measured);
         if (!made)
             return Interrupted;
         choices.madeElsewhere.merge(*made);
     }
-    const int status = arguments.plan   ? Plan(options, sources.paths, printer, output)
-        : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell)
+    const int status = arguments.plan   ? Plan(options, sources.paths, printer, output, choices.measured)
+        : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell, choices.measured)
                                         : Convert(options, sources.paths, std::move(choices), printer, output,
                                                   StatusLine::ModeFor(stderr, arguments.progress));
     if (!hostRecords.isEmpty() && status != Interrupted)

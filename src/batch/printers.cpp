@@ -58,9 +58,10 @@ QJsonObject JsonRecord(const char *status, const std::filesystem::path &source, 
 
 // The converter's name and arguments as the process would get them.
 QList<QByteArray> ConverterArgv(const OptionSet &options, const std::filesystem::path &source,
-                                const std::filesystem::path &output)
+                                const std::filesystem::path &output, std::optional<double> gainDecibels)
 {
-    return QList<QByteArray>{ConverterName().toUtf8()} + ConverterCommandLine(options, source, output).argumentBytes();
+    return QList<QByteArray>{ConverterName().toUtf8()}
+    + ConverterCommandLine(options, source, output, gainDecibels).argumentBytes();
 }
 
 } // namespace
@@ -145,21 +146,29 @@ void RecordPrinter::orphan(const char *status, const std::filesystem::path &outp
     }
 }
 
-void RecordPrinter::plan(const std::filesystem::path &source, const OutputDecision &decision) const
+void RecordPrinter::plan(const std::filesystem::path &source, const OutputDecision &decision,
+                         const QByteArray &loudness) const
 {
     const bool refused = !decision.refusal.isEmpty();
-    if (decision.upToDate)
+    if (decision.upToDate) {
         skipped(source, decision.output);
-    else if (m_format == RecordFormat::Json)
-        json(JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusalKind, decision.refusal));
-    else if (refused)
+    } else if (m_format == RecordFormat::Json) {
+        QJsonObject object
+            = JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusalKind, decision.refusal);
+        if (!refused && !loudness.isEmpty())
+            object.insert(QStringLiteral("loudness"), QString::fromLatin1(loudness));
+        json(object);
+    } else if (refused) {
         record({"REFUSED", PathBytes(source), decision.refusal.toUtf8()});
-    else
+    } else if (!loudness.isEmpty()) {
+        record({"PLAN", PathBytes(source), PathBytes(decision.output), loudness});
+    } else {
         record({"PLAN", PathBytes(source), PathBytes(decision.output)});
+    }
 }
 
 bool RecordPrinter::dryRun(const OptionSet &options, const std::filesystem::path &source,
-                           const OutputDecision &decision, bool shell) const
+                           const OutputDecision &decision, bool shell, std::optional<double> gainDecibels) const
 {
     const bool refused = !decision.refusal.isEmpty();
     const char end = m_format == RecordFormat::Null ? '\0' : '\n';
@@ -169,19 +178,19 @@ bool RecordPrinter::dryRun(const OptionSet &options, const std::filesystem::path
         QJsonObject object
             = JsonRecord(refused ? "REFUSED" : "PLAN", source, decision.output, decision.refusalKind, decision.refusal);
         if (!refused)
-            AddByteList(object, QStringLiteral("command"), ConverterArgv(options, source, decision.output));
+            AddByteList(object, QStringLiteral("command"), ConverterArgv(options, source, decision.output, gainDecibels));
         json(object);
     } else if (refused) {
         Print(stderr, PathBytes(source) + '\t' + decision.refusal.toUtf8() + '\n');
     } else if (shell) {
         QList<QByteArray> words;
-        for (const QByteArray &argument : ConverterArgv(options, source, decision.output))
+        for (const QByteArray &argument : ConverterArgv(options, source, decision.output, gainDecibels))
             words.append(ShellQuoted(argument));
         // The converter reads its standard input for commands: from a script
         // piped into sh it would eat the lines after its own.
         m_output.write(words.join(' ') + " </dev/null" + end);
     } else {
-        m_output.write(BuildCommandLine(options, source, decision.output).text() + end);
+        m_output.write(BuildCommandLine(options, source, decision.output, gainDecibels).text() + end);
     }
     return !refused;
 }

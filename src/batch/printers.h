@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <functional>
 
 namespace sorvane {
@@ -59,14 +60,17 @@ public:
     // OK source output, FAILED source reason, or SKIPPED source output (the
     // folder-sync mode's output is up to date).
     void result(const sorvane::ConversionResult &result) const;
-    // PLAN source output, REFUSED source reason, or SKIPPED source output.
-    void plan(const std::filesystem::path &source, const sorvane::OutputDecision &decision) const;
+    // PLAN source output, REFUSED source reason, or SKIPPED source output; a
+    // PLAN record with the source's measured loudness when there is one (a
+    // fourth field; JSON: "loudness").
+    void plan(const std::filesystem::path &source, const sorvane::OutputDecision &decision,
+              const QByteArray &loudness = {}) const;
     // The converter command line for the planned source: its text, or with
     // `shell` its arguments quoted for a POSIX shell; JSON gives the plan's
     // fields and the argument list. A refusal goes to standard error (JSON:
     // a REFUSED object). False for a refused source.
     bool dryRun(const sorvane::OptionSet &options, const std::filesystem::path &source,
-                const sorvane::OutputDecision &decision, bool shell) const;
+                const sorvane::OutputDecision &decision, bool shell, std::optional<double> gainDecibels = {}) const;
     // ORPHAN output or REMOVED output: a folder-sync output whose source is gone.
     void orphan(const char *status, const std::filesystem::path &output) const;
     // Only while every record came through.

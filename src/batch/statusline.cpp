@@ -3,6 +3,7 @@
 #include "paths/pathtext.h"
 #include "printers.h"
 #include "run/batchrun.h"
+#include "run/progress.h"
 #include "system/platform.h"
 
 using namespace sorvane;
@@ -144,6 +145,8 @@ QString StatusLine::timeLeftText() const
 // " a.wav (+1)": the earliest source being converted and how many more are.
 QString StatusLine::runningText() const
 {
+    if (m_run.measuring())
+        return u' ' + MeasuringText(m_run.measured());
     const std::vector<RunningConversion> running = m_run.running();
     if (running.empty())
         return {};

@@ -1,6 +1,7 @@
 #include "batchsupport.h"
 #include "converter/converter.h"
 #include "formatrows.h"
+#include "prooffixtures.h"
 #include "testsupport.h"
 #include "loudness/loudnessmeter.h"
 #include "options/optionset.h"
@@ -298,4 +299,52 @@ TEST(Loudness, AStopWhileMeasuringEndsTheRun)
     const BatchReport report = RunToEnd(run);
     EXPECT_EQ(report.converted, 0);
     EXPECT_FALSE(fs::exists(folder / "out" / "long.flac"));
+}
+
+// sorvane-batch measures before a plan or a dry run: the plan's record
+// carries each source's loudness, --output applies exactly that and refuses
+// to guess without it, and the dry run's lines are the lines a run starts.
+TEST(Loudness, ThePlanCarriesTheLoudnessToOutputAndTheDryRun)
+{
+    Folder folder;
+    const fs::path source = folder / "in" / "a.wav";
+    MakeSineAt(source, -30);
+    const fs::path settings = folder / "job.ini";
+    testsupport::WriteBytes(settings, "[SET1]\nC1_02=2\nC1_03=" + QByteArray((folder / "run").c_str())
+                                          + "\n[SET3]\nC3_01=7\nC3_05=10\n");
+    const auto batch = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--settings", settings.string()});
+        return prooffixtures::RunChild(prooffixtures::BatchPath(), arguments);
+    };
+    const prooffixtures::ChildResult plan = batch({"--plan", source.string()});
+    ASSERT_EQ(plan.exitCode, 0) << plan.standardError.constData();
+    const QList<QByteArray> fields = plan.standardOutput.split('\n').first().split('\t');
+    ASSERT_EQ(fields.size(), 4) << plan.standardOutput.constData();
+    const std::optional<SourceLoudness> planned = LoudnessFromFigures(fields[3]);
+    ASSERT_TRUE(planned);
+    EXPECT_NEAR(planned->track.integrated(), -30, 0.1);
+
+    const prooffixtures::ChildResult unmeasured = batch({"--output", (folder / "x.flac").string(), source.string()});
+    EXPECT_EQ(unmeasured.exitCode, 2);
+    EXPECT_TRUE(unmeasured.standardError.contains("needs --loudness")) << unmeasured.standardError.constData();
+    EXPECT_FALSE(fs::exists(folder / "x.flac"));
+
+    // Figures that say -35 LUFS: the gain is +12 dB, whatever the source measures.
+    const prooffixtures::ChildResult output
+        = batch({"--output", (folder / "x.flac").string(), "--loudness", "-35,0.05,-35,0.05", source.string()});
+    ASSERT_EQ(output.exitCode, 0) << output.standardError.constData();
+    const Measured levelled = Measure(folder / "x.flac");
+    ASSERT_TRUE(levelled.loudness);
+    EXPECT_NEAR(levelled.loudness->integrated(), -18, 0.2);
+
+    fs::create_directories(folder / "run");
+    const prooffixtures::ChildResult lines = batch({"--dry-run", "--shell", source.string()});
+    ASSERT_EQ(lines.exitCode, 0) << lines.standardError.constData();
+    EXPECT_TRUE(lines.standardOutput.contains(" -af 'volume=7.00dB' ") || lines.standardOutput.contains(" -af volume=7.00dB "))
+        << lines.standardOutput.constData();
+    ASSERT_EQ(prooffixtures::RunChild("sh", {"-c", lines.standardOutput.toStdString()}).exitCode, 0);
+    const QByteArray byHand = testsupport::ReadBytes(folder / "run" / "a.flac");
+    fs::remove(folder / "run" / "a.flac");
+    ASSERT_EQ(batch({source.string()}).exitCode, 0);
+    EXPECT_EQ(testsupport::ReadBytes(folder / "run" / "a.flac"), byHand) << "the dry run's line is the run's";
 }

@@ -5,7 +5,8 @@
 # source, a refused source, a stale file on a host, the outputs' dates, the
 # records' order, what the hosts keep, a run killed and started again, a
 # host that dies in the middle of a run, and the folder-sync mode's record
-# written here from what came back, with this machine among the hosts.
+# written here from what came back, with this machine among the hosts, and
+# levelled loudness applied on the hosts as the plan here measured it.
 set -euo pipefail
 export LC_ALL=C # names are bytes
 
@@ -25,7 +26,7 @@ export PATH="$BUILD_DIR:$PATH" PARALLEL_SSH="$SSH_HOSTS/ssh"
 
 # A PATH whose converter says which host started it.
 mkdir "$work/counted"
-printf '#!/bin/sh\necho "$SSH_TEST_HOST" >>"%s/converted-on"\nexec %s "$@"\n' "$work" "$(command -v ffmpeg)" \
+printf '#!/bin/sh\necho "$SSH_TEST_HOST $*" >>"%s/converted-on"\nexec %s "$@"\n' "$work" "$(command -v ffmpeg)" \
   >"$work/counted/ffmpeg"
 chmod +x "$work/counted/ffmpeg"
 # A PATH with everything a host needs but the converter.
@@ -96,7 +97,7 @@ for name in plain.mp3 "sub dir/変換 ～ blank.mp3" $'new\nline.mp3' $'q\'uote 
 done
 [ "$(stat -c %Y "$out/plain.mp3")" = "$(stat -c %Y "$library/plain.wav")" ] || fail "plain.mp3 lost its source's date"
 # The hosts did the work, both of them: five sources, and the corrupt one that a run here tries again.
-[ "$(sort -u "$work/converted-on" | tr '\n' ' ')" = "a b " ] || fail "converted on: $(sort "$work/converted-on" | uniq -c)"
+[ "$(cut -d" " -f1 "$work/converted-on" | sort -u | tr "\n" " ")" = "a b " ] || fail "converted on: $(cat "$work/converted-on")"
 [ "$(wc -l <"$work/converted-on")" = 6 ] || fail "converted on: $(sort "$work/converted-on" | uniq -c)"
 # What the hosts keep: the stale file as it was, and the converter's answers about formats.
 [ "$(cat "$SSH_HOSTS/homes/a/${out#/}/plain.mp3")" = stale ] || fail "the stale file on host a changed"
@@ -157,4 +158,16 @@ sorvane-batch --settings "$work/job.ini" --hosts "$hosts,1/:" -- "$library" >"$w
 again=$(sorvane-batch --settings "$work/job.ini" --hosts "$hosts" -- "$library" 2>&1)
 [ "$(grep -c '^SKIPPED' <<<"$again")" = 11 ] || fail "the second folder-sync run: $again"
 grep -q '^0 converted, 0 failed, 11 up to date$' <<<"$again" || fail "the second folder-sync run: $again"
+# Levelling: the plan here measures, each host applies the planned gain.
+printf '[SET1]\nC1_02=2\nC1_03=%s\n[SET3]\nC3_01=7\nC3_05=10\n' "$work/levelled" >"$work/job.ini"
+: >"$work/converted-on"
+sorvane-batch --settings "$work/job.ini" --hosts 2/127.0.0.2 -- "$library/plain.wav" "$library/more 1.wav" \
+  >"$work/records" 2>"$work/err" || fail "levelling run: $(cat "$work/records" "$work/err")"
+[ "$(grep -c '^a .*sorvane-job.* -af volume=' "$work/converted-on")" = 2 ] \
+  || fail "levelling run: not both on host a with their gain: $(cat "$work/converted-on")"
+for output in "$work/levelled/plain.flac" "$work/levelled/more 1.flac"; do
+  loudness=$(ffmpeg -nostdin -hide_banner -i "$output" -af ebur128 -f null - 2>&1 | sed -n 's/^ *I: *\(-[0-9.]*\) LUFS$/\1/p' | tail -1)
+  [ "$(echo "$loudness > -23.3 && $loudness < -22.7" | bc)" = 1 ] || fail "$output measures $loudness LUFS, not -23"
+done
+
 echo "hosts over ssh: outputs checked and dated, records in list order, bad hosts left out, hosts clean"

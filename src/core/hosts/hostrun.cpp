@@ -292,7 +292,8 @@ void HostRun::startJob(Host &host, std::size_t job)
                               "trap 'rm -rf \"$d\"' EXIT; trap 'exit 3' HUP INT PIPE TERM; "
                               "cat >" + sourceCopy + " && [ \"$(wc -c <" + sourceCopy + ")\" -eq "
         + QByteArray::number(qulonglong(source->size)) + " ] || { echo 'the source did not arrive whole' >&2; exit 3; }; "
-        + program + m_arguments + " --output " + outputCopy + " -- " + sourceCopy + " >/dev/null 2>&1 || exit 1; "
+        + program + m_arguments + (paths.loudness.isEmpty() ? QByteArray() : " --loudness " + ShellQuoted(paths.loudness))
+        + " --output " + outputCopy + " -- " + sourceCopy + " >/dev/null 2>&1 || exit 1; "
         + "cat " + outputCopy + " || exit 3";
 
     QProcess &process = *(running->process = std::make_unique<QProcess>());

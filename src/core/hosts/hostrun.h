@@ -23,6 +23,7 @@ struct HostJob
 {
     std::filesystem::path source;
     std::filesystem::path output;
+    QByteArray loudness; // the source's measured loudness for --loudness, or empty
 };
 
 // A host left out before the run, or one where conversions failed.

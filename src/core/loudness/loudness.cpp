@@ -102,6 +102,14 @@ Loudness Loudness::together(const std::vector<const Loudness *> &parts)
     return album;
 }
 
+Loudness Loudness::fromFigures(double integrated, double truePeak)
+{
+    Loudness loudness;
+    loudness.m_integrated = integrated;
+    loudness.m_truePeak = truePeak;
+    return loudness;
+}
+
 LoudnessMeasure::LoudnessMeasure() = default;
 LoudnessMeasure::~LoudnessMeasure() = default;
 
@@ -234,6 +242,30 @@ std::optional<LevellingGain> LevelledGain(const LevellingChoice &choice, const S
 QByteArray VolumeFilter(double decibels)
 {
     return "volume=" + QByteArray::number(decibels, 'f', 2) + "dB";
+}
+
+QByteArray LoudnessFigures(const SourceLoudness &loudness)
+{
+    const auto figures = [](const Loudness &measured) {
+        return (measured.silent() ? QByteArray("-inf") : QByteArray::number(measured.integrated(), 'f', 4)) + ','
+            + QByteArray::number(measured.truePeak(), 'f', 6);
+    };
+    return figures(loudness.track) + ',' + figures(loudness.album);
+}
+
+std::optional<SourceLoudness> LoudnessFromFigures(const QByteArray &figures)
+{
+    const QList<QByteArray> parts = figures.split(',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    double numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = true;
+        numbers[i] = i % 2 == 0 && parts[i] == "-inf" ? -std::numeric_limits<double>::infinity() : parts[i].toDouble(&ok);
+        if (!ok || std::isnan(numbers[i]) || (i % 2 == 1 && (numbers[i] < 0 || !std::isfinite(numbers[i]))))
+            return std::nullopt;
+    }
+    return SourceLoudness{Loudness::fromFigures(numbers[0], numbers[1]), Loudness::fromFigures(numbers[2], numbers[3])};
 }
 
 std::map<QString, QString> ReplayGainFields(const SourceLoudness &loudness, bool opus)

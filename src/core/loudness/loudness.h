@@ -51,6 +51,8 @@ public:
     // The loudness of `parts` played one after another, from all their
     // blocks together (not an average), with the highest true peak.
     static Loudness together(const std::vector<const Loudness *> &parts);
+    // A measurement made elsewhere, from its figures alone.
+    static Loudness fromFigures(double integrated, double truePeak);
 
 private:
     friend class LoudnessMeasure;
@@ -110,6 +112,12 @@ struct SourceLoudness
 // source's own loudness (Track) or its album's (Album); nothing for the
 // other choices and for silence.
 std::optional<LevellingGain> LevelledGain(const LevellingChoice &choice, const SourceLoudness &loudness);
+
+// A source's loudness as one word for a plan's record and --loudness:
+// "-20.53,0.912345,-19.80,0.950000" (its integrated loudness and true peak,
+// then its album's; "-inf" for silence), and back (nothing when malformed).
+QByteArray LoudnessFigures(const SourceLoudness &loudness);
+std::optional<SourceLoudness> LoudnessFromFigures(const QByteArray &figures);
 
 // The ReplayGain fields for an output (the names its format uses, as TagLib
 // names them): REPLAYGAIN_TRACK_GAIN, _PEAK, REPLAYGAIN_ALBUM_GAIN, _PEAK

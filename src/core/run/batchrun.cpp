@@ -53,6 +53,8 @@ QString EndReportDetails(const BatchReport &report)
         lines.append(DisplayPath(failure.source) + QStringLiteral(": ") + failure.reason);
     for (const fs::path &orphan : report.orphans)
         lines.append(DisplayPath(orphan) + QStringLiteral(": ") + OrphanText);
+    for (const fs::path &source : report.belowTarget)
+        lines.append(DisplayPath(source) + QStringLiteral(": ") + BelowTargetText);
     return lines.join(u'\n');
 }
 
@@ -139,10 +141,10 @@ void BatchRun::begin()
         prepareFolders();
         openSyncRecord();
         prepareOrder();
-        if (LevellingOf(m_options).kind != Levelling::None)
+        if (LevellingOf(m_options).kind != Levelling::None && m_loudness.empty())
             measureLoudness();
         else
-            launchNext();
+            levelAndLaunch();
     } catch (...) {
         endOnUnexpectedError();
     }
@@ -219,7 +221,7 @@ void BatchRun::measureLoudness()
 {
     std::vector<bool> wanted(m_sources.size());
     for (std::size_t index = 0; index < m_sources.size(); ++index)
-        wanted[index] = m_upToDate.empty() || m_upToDate[index].empty();
+        wanted[index] = (m_upToDate.empty() || m_upToDate[index].empty()) && !m_madeElsewhere.hasSource(m_sources[index]);
     m_survey = std::make_unique<LoudnessSurvey>(m_converter, m_options, m_sources, wanted, m_conversionsAtOnce);
     connect(m_survey.get(), &LoudnessSurvey::progressed, this, &BatchRun::progressed);
     connect(m_survey.get(), &LoudnessSurvey::finished, this, &BatchRun::loudnessMeasured);
@@ -231,14 +233,28 @@ void BatchRun::loudnessMeasured()
     m_loudness = m_survey->loudness();
     m_unmeasured = m_survey->failures();
     m_survey.release()->deleteLater(); // its signal is still being delivered
+    levelAndLaunch();
+}
+
+// The sources whose gain the peak holds back, or that are silent, are told
+// in the report.
+void BatchRun::levelAndLaunch()
+{
     const LevellingChoice choice = LevellingOf(m_options);
-    for (std::size_t index = 0; index < m_sources.size(); ++index)
-        if (m_loudness[index] && choice.kind != Levelling::ReplayGain) {
+    for (std::size_t index = 0; index < m_loudness.size(); ++index)
+        if (m_loudness[index] && choice.kind != Levelling::None && choice.kind != Levelling::ReplayGain) {
             const std::optional<LevellingGain> gain = LevelledGain(choice, *m_loudness[index]);
             if (!gain || gain->held)
                 m_report.belowTarget.push_back(m_sources[index]);
         }
     launchNext();
+}
+
+void BatchRun::useMeasuredLoudness(std::vector<std::optional<SourceLoudness>> loudness,
+                                   std::vector<FailureReason> failures)
+{
+    m_loudness = std::move(loudness);
+    m_unmeasured = std::move(failures);
 }
 
 std::pair<int, int> BatchRun::measured() const

@@ -38,6 +38,8 @@ inline const QString StopFailedMessage = QStringLiteral("変換を中止でき�
 inline const QString SyncRecordDamagedMessage = QStringLiteral(
     "ﾌｫﾙﾀﾞ同期の記録 (.sorvane-sync) の一部が読めませんでした。記録から分からない変換済みﾌｧｲﾙには触れず、"
     "その変換元は新しい名前で変換し直しました。");
+inline const QString BelowTargetText =
+    QStringLiteral("目標の音量に届きませんでした (ピークを -1 dBTP 以下に抑えたか、無音です)");
 inline const QString OrphanText = QStringLiteral("変換元がなくなりました (そのまま残しています)");
 inline const QString RemoveOrphansQuestion = QStringLiteral(
     "ﾌｫﾙﾀﾞ同期: 変換元がなくなった変換済みﾌｧｲﾙが %1 件あります。削除しますか？\n"
@@ -131,6 +133,10 @@ public:
     // the folder-sync mode) instead of being converted again; that name is
     // then not taken for it. Any other source is converted here.
     void useOutputsMadeElsewhere(const std::unordered_map<std::string, std::string> &outputBySource);
+    // Before start(): the sources' loudness measured beforehand (by a plan),
+    // by source, for the volume list's levelling rows: the run measures none
+    // itself. A source without one fails with its `failures` entry.
+    void useMeasuredLoudness(std::vector<std::optional<SourceLoudness>> loudness, std::vector<FailureReason> failures);
     // Returns at once; the work starts from the event loop. Called once.
     void start();
     // The stop button: stops the conversion of the source at `index`; the
@@ -175,6 +181,7 @@ private:
     void prepareOrder();
     void measureLoudness();
     void loudnessMeasured();
+    void levelAndLaunch();
     void launchNext();
     bool mayStart(int index) const;
     bool startConversion(int index);

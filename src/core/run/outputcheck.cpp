@@ -57,6 +57,11 @@ bool OutputsMadeElsewhere::owns(const std::filesystem::path &source, const std::
     return made != m_outputs.end() && made->second == PathByteString(FileKey(output)) && ArrivedWhole(source, output);
 }
 
+bool OutputsMadeElsewhere::hasSource(const std::filesystem::path &source) const
+{
+    return !m_outputs.empty() && m_outputs.contains(PathByteString(FileKey(source)));
+}
+
 std::unordered_map<std::string, std::string> OutputsInRecords(const QByteArray &records, bool null)
 {
     std::unordered_map<std::string, std::string> outputs;

@@ -49,6 +49,8 @@ public:
     explicit OutputsMadeElsewhere(const std::unordered_map<std::string, std::string> &outputBySource);
 
     bool empty() const { return m_outputs.empty(); }
+    // Whether an output was made elsewhere for `source`, whole or not.
+    bool hasSource(const std::filesystem::path &source) const;
     // Whether `output` is the conversion of `source` made elsewhere and here whole (ArrivedWhole()).
     bool owns(const std::filesystem::path &source, const std::filesystem::path &output) const;
 

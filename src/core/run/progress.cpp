@@ -59,6 +59,11 @@ QString TimeLeftText(std::optional<std::chrono::seconds> left)
     return QStringLiteral("残り時間 約 %1 秒").arg(seconds);
 }
 
+QString MeasuringText(std::pair<int, int> measured)
+{
+    return QStringLiteral("測定中 %1/%2").arg(measured.first).arg(measured.second);
+}
+
 QString ProgressHint(const std::vector<RunningConversion> &running, double runFraction,
                      std::optional<std::chrono::seconds> left)
 {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sorvane {
@@ -26,6 +27,8 @@ QString NamesLine(const std::filesystem::path &source, const std::filesystem::pa
 QString FractionText(std::optional<double> fraction);
 // "残り時間 約 1 分 23 秒", or "残り時間 計算中" while the run cannot tell yet.
 QString TimeLeftText(std::optional<std::chrono::seconds> left);
+// "測定中 3/10": the run measuring its sources' loudness before converting, and how far.
+QString MeasuringText(std::pair<int, int> measured);
 // The window's hint during a run: a line for each running conversion, its
 // names and how far it is, then the whole run's percentage and time left.
 // Every line begins with a space, as every hint does.
