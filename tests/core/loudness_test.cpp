@@ -191,9 +191,11 @@ TEST(Loudness, GainsTowardsATargetAreHeldUnderThePeakCeiling)
 TEST(Loudness, ARunLevelsItsSources)
 {
     Folder folder;
-    const std::vector<fs::path> album{folder / "in" / "loud.wav", folder / "in" / "soft.wav"};
+    // One name is not UTF-8: the converter reads it through a link.
+    const std::vector<fs::path> album{folder / "in" / "loud.wav", folder / "in" / "soft \x89\xb9.wav"};
     MakeSineAt(album[0], -18, 8, 500);
-    MakeSineAt(album[1], -35);
+    MakeSineAt(folder / "in" / "soft.wav", -35);
+    fs::rename(folder / "in" / "soft.wav", album[1]);
     OptionSet options;
     ChooseLevelling(options, folder / "track", TrackMinus23Row);
     {
@@ -202,7 +204,7 @@ TEST(Loudness, ARunLevelsItsSources)
         EXPECT_EQ(report.converted, 2);
         EXPECT_TRUE(report.belowTarget.empty());
     }
-    for (const char *name : {"loud.flac", "soft.flac"}) {
+    for (const char *name : {"loud.flac", "soft \x89\xb9.flac"}) {
         const Measured output = Measure(folder / "track" / name);
         ASSERT_TRUE(output.loudness) << name;
         EXPECT_NEAR(output.loudness->integrated(), -23, 0.2) << name;
@@ -214,7 +216,7 @@ TEST(Loudness, ARunLevelsItsSources)
         EXPECT_EQ(RunToEnd(run).converted, 2);
     }
     const Measured loud = Measure(folder / "album" / "loud.flac");
-    const Measured soft = Measure(folder / "album" / "soft.flac");
+    const Measured soft = Measure(folder / "album" / "soft \x89\xb9.flac");
     ASSERT_TRUE(loud.loudness && soft.loudness);
     const Measured loudSource = Measure(album[0]);
     const Measured softSource = Measure(album[1]);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace sorvane {
 
@@ -117,10 +118,15 @@ bool LoudnessMeasure::add(const QByteArray &bytes)
 {
     if (!m_error.isEmpty())
         return false;
+    if (m_inData) {
+        measure(bytes.constData(), bytes.size());
+        return true;
+    }
     m_pending += bytes;
-    if (!m_inData && !readHeader())
+    if (!readHeader())
         return m_error.isEmpty();
-    measureWholeFrames();
+    const QByteArray first = std::exchange(m_pending, QByteArray());
+    measure(first.constData(), first.size());
     return true;
 }
 
@@ -188,17 +194,34 @@ bool LoudnessMeasure::startMeasuring(int channels, long rate, unsigned mask)
     return true;
 }
 
-void LoudnessMeasure::measureWholeFrames()
+// Measures the whole frames among `bytes`; a frame cut at their end waits
+// for the rest of it.
+void LoudnessMeasure::measure(const char *bytes, qsizetype size)
 {
     const qsizetype frameBytes = qsizetype(sizeof(float)) * m_channels;
-    const qsizetype frames = m_pending.size() / frameBytes;
+    if (!m_pending.isEmpty()) {
+        const qsizetype missing = std::min(frameBytes - m_pending.size(), size);
+        m_pending.append(bytes, missing);
+        bytes += missing;
+        size -= missing;
+        if (m_pending.size() < frameBytes)
+            return;
+        addFrames(m_pending.constData(), 1);
+        m_pending.clear();
+    }
+    const qsizetype frames = size / frameBytes;
+    addFrames(bytes, frames);
+    m_pending.append(bytes + frames * frameBytes, size - frames * frameBytes);
+}
+
+void LoudnessMeasure::addFrames(const char *bytes, qsizetype frames)
+{
     if (frames == 0)
         return;
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the samples are read as they come, little-endian");
-    std::vector<float> samples(std::size_t(frames) * std::size_t(m_channels));
-    std::memcpy(samples.data(), m_pending.constData(), std::size_t(frames * frameBytes));
-    ebur128_add_frames_float(m_state->state, samples.data(), std::size_t(frames));
-    m_pending.remove(0, frames * frameBytes);
+    m_samples.resize(std::size_t(frames) * std::size_t(m_channels)); // aligned, and kept from chunk to chunk
+    std::memcpy(m_samples.data(), bytes, m_samples.size() * sizeof(float));
+    ebur128_add_frames_float(m_state->state, m_samples.data(), std::size_t(frames));
 }
 
 std::optional<Loudness> LoudnessMeasure::finish()

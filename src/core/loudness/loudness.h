@@ -80,9 +80,11 @@ public:
 private:
     bool readHeader();
     bool startMeasuring(int channels, long rate, unsigned mask);
-    void measureWholeFrames();
+    void measure(const char *bytes, qsizetype size);
+    void addFrames(const char *bytes, qsizetype frames);
 
-    QByteArray m_pending;
+    QByteArray m_pending; // the header, or a frame cut at the end of what came
+    std::vector<float> m_samples;
     bool m_inData = false;
     int m_channels = 0;
     std::shared_ptr<LoudnessState> m_state;

@@ -1,6 +1,7 @@
 #include "loudness/loudnessmeter.h"
 
 #include "converter/commandline.h"
+#include "paths/pathtext.h"
 #include "system/platform.h"
 
 namespace sorvane {
@@ -18,7 +19,15 @@ LoudnessMeter::LoudnessMeter(const QString &converter, const OptionSet &options,
 {
     IsolateChildProcess(m_process);
     m_process.setProgram(converter);
-    m_process.setArguments(MeasureCommandLine(options, source).arguments());
+    std::filesystem::path readable = source;
+    if (!IsQtRepresentable(source)) { // the converter reads it through a link with a plain name
+        m_staging = std::make_unique<QTemporaryDir>();
+        std::error_code error;
+        const std::string extension = source.extension().string();
+        readable = PathFromQt(m_staging->path()) / (IsQtRepresentable(extension) ? "source" + extension : "source");
+        std::filesystem::create_symlink(std::filesystem::absolute(source, error), readable, error);
+    }
+    m_process.setArguments(MeasureCommandLine(options, readable).arguments());
     m_process.setStandardInputFile(QProcess::nullDevice());
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &LoudnessMeter::readSamples);
     connect(&m_process, &QProcess::readyReadStandardError, this,
@@ -47,8 +56,10 @@ void LoudnessMeter::start()
 void LoudnessMeter::stop()
 {
     m_stopped = true;
-    if (m_process.state() != QProcess::NotRunning)
-        EndProcessGroup(m_process.processId(), true);
+    if (m_process.state() == QProcess::NotRunning)
+        finish(std::nullopt, ReasonOf(FailureKind::Stopped));
+    else if (!EndProcessGroup(m_process.processId(), true) || m_process.processId() <= 0)
+        m_process.kill();
 }
 
 void LoudnessMeter::readSamples()

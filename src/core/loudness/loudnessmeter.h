@@ -5,8 +5,10 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace sorvane {
@@ -16,7 +18,8 @@ class OptionSet;
 // Measures one source's loudness: the converter decodes what a conversion
 // with the options would encode (MeasureCommandLine()) onto a pipe, and the
 // samples are measured as they come. Started once; ends with finished()
-// (also after stop()), always from the event loop.
+// (also after stop()), always from the event loop. The work is in the
+// samples: a meter may live in a thread of its own (see LoudnessSurvey).
 class LoudnessMeter : public QObject
 {
     Q_OBJECT
@@ -39,7 +42,8 @@ private:
     void ended();
     void finish(const std::optional<Loudness> &loudness, const FailureReason &failure);
 
-    QProcess m_process;
+    QProcess m_process{this}; // a child, so that it moves with the meter to another thread
+    std::unique_ptr<QTemporaryDir> m_staging; // a link to a source whose name Qt cannot carry
     QByteArray m_errors; // the converter's last words
     LoudnessMeasure m_measure;
     bool m_stopped = false;

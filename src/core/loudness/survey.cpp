@@ -17,6 +17,7 @@ LoudnessSurvey::LoudnessSurvey(const QString &converter, const OptionSet &option
     , m_sources(sources)
     , m_atOnce(std::max(1, atOnce))
     , m_meters(sources.size())
+    , m_threads(sources.size())
     , m_tracks(sources.size())
     , m_loudness(sources.size())
     , m_failures(sources.size())
@@ -27,7 +28,17 @@ LoudnessSurvey::LoudnessSurvey(const QString &converter, const OptionSet &option
     m_count = int(m_waiting.size());
 }
 
-LoudnessSurvey::~LoudnessSurvey() = default;
+// A survey ended early stops its meters and waits for their threads: a
+// meter's converter is killed at once.
+LoudnessSurvey::~LoudnessSurvey()
+{
+    for (std::size_t index = 0; index < m_meters.size(); ++index)
+        if (m_meters[index]) {
+            m_meters[index]->disconnect(this);
+            QMetaObject::invokeMethod(m_meters[index], &LoudnessMeter::stop);
+            m_threads[index]->wait();
+        }
+}
 
 void LoudnessSurvey::start()
 {
@@ -38,9 +49,9 @@ void LoudnessSurvey::stop()
 {
     m_stopped = true;
     m_waiting.clear();
-    for (const auto &meter : m_meters)
+    for (LoudnessMeter *meter : m_meters)
         if (meter)
-            meter->stop();
+            QMetaObject::invokeMethod(meter, &LoudnessMeter::stop);
     startMore();
 }
 
@@ -49,14 +60,21 @@ void LoudnessSurvey::startMore()
     while (!m_stopped && m_running < m_atOnce && !m_waiting.empty()) {
         const std::size_t index = m_waiting.front();
         m_waiting.pop_front();
-        auto &meter = m_meters[index];
-        meter = std::make_unique<LoudnessMeter>(m_converter, m_options, m_sources[index]);
-        connect(meter.get(), &LoudnessMeter::finished, this,
+        auto *meter = new LoudnessMeter(m_converter, m_options, m_sources[index]);
+        auto *thread = new QThread(this);
+        meter->moveToThread(thread);
+        connect(thread, &QThread::started, meter, &LoudnessMeter::start);
+        connect(meter, &LoudnessMeter::finished, this,
                 [this, index](const std::optional<Loudness> &loudness, const FailureReason &failure) {
                     measured(index, loudness, failure);
                 });
+        connect(meter, &LoudnessMeter::finished, thread, &QThread::quit, Qt::DirectConnection);
+        connect(thread, &QThread::finished, meter, &QObject::deleteLater);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        m_meters[index] = meter;
+        m_threads[index] = thread;
         ++m_running;
-        meter->start();
+        thread->start();
     }
     if (m_running == 0 && !m_finished) {
         m_finished = true;
@@ -68,7 +86,8 @@ void LoudnessSurvey::startMore()
 
 void LoudnessSurvey::measured(std::size_t index, const std::optional<Loudness> &loudness, const FailureReason &failure)
 {
-    m_meters[index].release()->deleteLater(); // its signal is still being delivered
+    m_meters[index] = nullptr; // it goes with its thread
+    m_threads[index] = nullptr;
     --m_running;
     ++m_done;
     m_tracks[index] = loudness;

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <cstddef>
 #include <deque>
@@ -19,9 +20,9 @@ class LoudnessMeter;
 class OptionSet;
 
 // Measures the loudness of a run's sources before any is converted, up to
-// `atOnce` at a time, and gives each source its own loudness and its
-// album's: the loudness of all the measured sources of its folder together.
-// Started once; ends with finished(), also after stop().
+// `atOnce` at a time, each in a thread of its own, and gives each source its
+// own loudness and its album's: the loudness of all the measured sources of
+// its folder together. Started once; ends with finished(), also after stop().
 class LoudnessSurvey : public QObject
 {
     Q_OBJECT
@@ -55,7 +56,8 @@ private:
     const std::vector<std::filesystem::path> &m_sources;
     const int m_atOnce;
     std::deque<std::size_t> m_waiting;
-    std::vector<std::unique_ptr<LoudnessMeter>> m_meters; // by source while it runs
+    std::vector<LoudnessMeter *> m_meters; // by source while it runs, each in its thread
+    std::vector<QThread *> m_threads;
     std::vector<std::optional<Loudness>> m_tracks;
     std::vector<std::optional<SourceLoudness>> m_loudness;
     std::vector<FailureReason> m_failures;
