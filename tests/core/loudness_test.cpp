@@ -265,11 +265,11 @@ TEST(Loudness, TheReplayGainRowWritesTheFieldsOfEachFormat)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extension);
         OptionSet options;
-        const fs::path out = folder / ("out" + std::string(c.extension));
+        const fs::path out = folder / "out" += c.extension;
         ChooseLevelling(options, out, ReplayGainRow, c.formatRow);
         BatchRun run(options, album);
         ASSERT_EQ(RunToEnd(run).converted, 2);
-        const auto fields = Fields(out / ("a" + std::string(c.extension)));
+        const auto fields = Fields(out / "a" += c.extension);
         for (const std::string &name : c.fields)
             EXPECT_TRUE(fields.count(name)) << name << " missing";
         if (c.formatRow == OpusRow) {
