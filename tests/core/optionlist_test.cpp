@@ -50,9 +50,9 @@ TEST(Catalogue, RowsByIndex)
         {&options.C3_04, 2, QStringLiteral("2,ｽﾃﾚｵ")},
         {&options.C3_05, 1, QStringLiteral("128,0.5倍")},
         {&options.C3_05, 7, QStringLiteral("768,3.0倍")},
-        {&options.C3_05, 8, QStringLiteral("-14LUFS,ﾄﾗｯｸごとに -14 LUFS へ")},
-        {&options.C3_05, 11, QStringLiteral("ｱﾙﾊﾞﾑ -14LUFS,ｱﾙﾊﾞﾑごとに -14 LUFS へ")},
-        {&options.C3_05, 12, QStringLiteral("ReplayGain,音量は変えずにﾀｸﾞを記録")},
+        {&options.C3_05, 8, QStringLiteral("-14LUFS,曲ごとにそろえる")},
+        {&options.C3_05, 11, QStringLiteral("ｱﾙﾊﾞﾑ-14LUFS,ｱﾙﾊﾞﾑ単位でそろえる")},
+        {&options.C3_05, 12, QStringLiteral("ReplayGain,ﾀｸﾞだけ記録")},
     };
     for (const auto &[list, row, text] : samples)
         EXPECT_EQ(list->rowText(row), text) << list->name().toStdString() << " row " << row;

@@ -202,28 +202,43 @@ TEST(OptionListBox, RowWithAHintIsGreyAndStaysChoosable)
     box.hidePopup();
 }
 
-// Every destination mode's texts end inside their cells: the last pixels of
-// each cell show nothing but the row's background there.
-TEST(OptionListBox, DestinationModesFitTheirCells)
+// The rows this program added to the catalogue's lists end inside their
+// cells: the last pixels of each cell show nothing but the row's background
+// there (the destination modes, the volume list's levelling rows).
+TEST(OptionListBox, AddedRowsFitTheirCells)
 {
     OptionSet options;
-    OptionListBox box(options.C1_02);
-    QAbstractItemView *view = Dropped(box, {142, 19});
-    ASSERT_TRUE(view->isVisible());
-    QDir().mkpath(TEST_BUILD_DIR "/tests");
-    EXPECT_TRUE(view->window()->grab().save(TEST_BUILD_DIR "/tests/optionlist-destination.png"));
+    const struct
+    {
+        OptionList *list;
+        QSize size;
+        int firstRow;
+        std::vector<int> cellEdges;
+        const char *grab;
+    } cases[] = {
+        {&options.C1_02, {142, 19}, 0, {122, 122 + 160}, "optionlist-destination.png"},
+        {&options.C3_05, {132, 19}, 8, {112, 112 + 110}, "optionlist-volume.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.grab);
+        OptionListBox box(*c.list);
+        QAbstractItemView *view = Dropped(box, c.size);
+        ASSERT_TRUE(view->isVisible());
+        QDir().mkpath(TEST_BUILD_DIR "/tests");
+        EXPECT_TRUE(view->window()->grab().save(QStringLiteral(TEST_BUILD_DIR "/tests/") + QLatin1String(c.grab)));
 
-    const QImage image = view->viewport()->grab().toImage();
-    for (int row = 0; row < options.C1_02.rowCount(); ++row) {
-        const QRect rect = view->visualRect(view->model()->index(row, 0));
-        for (const int right : {122, 122 + 160}) {
-            const QColor background = image.pixelColor(rect.left() + right - 1, rect.top());
-            for (int x = right - 3; x < right; ++x)
-                for (int y = rect.top(); y <= rect.bottom(); ++y)
-                    ASSERT_EQ(image.pixelColor(rect.left() + x, y), background) << "row " << row << " x " << x;
+        const QImage image = view->viewport()->grab().toImage();
+        for (int row = c.firstRow; row < c.list->rowCount(); ++row) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0));
+            for (const int right : c.cellEdges) {
+                const QColor background = image.pixelColor(rect.left() + right - 1, rect.top());
+                for (int x = right - 3; x < right; ++x)
+                    for (int y = rect.top(); y <= rect.bottom(); ++y)
+                        ASSERT_EQ(image.pixelColor(rect.left() + x, y), background) << "row " << row << " x " << x;
+            }
         }
+        box.hidePopup();
     }
-    box.hidePopup();
 }
 
 TEST(SpinField, TypingTakesOnlyDigitsAndSigns)

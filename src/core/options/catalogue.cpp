@@ -113,12 +113,13 @@ void FillVolumes(OptionList &list)
         u"512,2.0倍",
         u"640,2.5倍",
         u"768,3.0倍",
-        // Levelled by measured loudness (EBU R128), or measured for ReplayGain only.
-        u"-14LUFS,ﾄﾗｯｸごとに -14 LUFS へ",
-        u"-18LUFS,ﾄﾗｯｸごとに -18 LUFS へ",
-        u"-23LUFS,ﾄﾗｯｸごとに -23 LUFS へ (EBU R128)",
-        u"ｱﾙﾊﾞﾑ -14LUFS,ｱﾙﾊﾞﾑごとに -14 LUFS へ",
-        u"ReplayGain,音量は変えずにﾀｸﾞを記録",
+        // Levelled by measured loudness (EBU R128), or measured for ReplayGain
+        // only. No blanks: the comma-text rule would split a column at one.
+        u"-14LUFS,曲ごとにそろえる",
+        u"-18LUFS,曲ごとにそろえる",
+        u"-23LUFS,曲ごとに(EBU基準)",
+        u"ｱﾙﾊﾞﾑ-14LUFS,ｱﾙﾊﾞﾑ単位でそろえる",
+        u"ReplayGain,ﾀｸﾞだけ記録",
     });
 }
 
