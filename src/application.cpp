@@ -2,10 +2,15 @@
 
 #include "failure.h"
 #include "hintstyle.h"
+#include "language/uilanguage.h"
 #include "paths/pathtext.h"
+#include "uifont.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +80,10 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("sorvane-request"));
     setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     setDesktopFileName(QStringLiteral("sorvane-request"));
+    // Every window of the program's, message boxes and Qt's dialogs included,
+    // in its own face rather than whatever the system falls back to.
+    setFont(UiFont(12));
+    InstallQtTranslations(*this, QLocale::system().uiLanguages());
 }
 
 // The hint window is a widget of the application's; left to the application's
@@ -104,6 +113,18 @@ bool Application::notify(QObject *receiver, QEvent *event)
 void Application::showLater(const QString &message)
 {
     QMetaObject::invokeMethod(this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
+}
+
+bool InstallQtTranslations(QCoreApplication &application, const QStringList &uiLanguages)
+{
+    if (ChosenUiLanguage(uiLanguages) != UiLanguage::Japanese)
+        return true; // Qt speaks English by itself
+    auto *qt = new QTranslator(&application);
+    if (!qt->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    return application.installTranslator(qt);
 }
 
 void ShowErrorBox(const QString &message, QWidget *parent)
