@@ -162,7 +162,6 @@ std::optional<std::vector<std::filesystem::path>> NamedPaths(const BatchArgument
     return paths;
 }
 
-// The dry run and the plan end at the first write to standard output that fails.
 // The sources' loudness for the volume list's levelling rows, measured
 // before a plan, a dry run or a run on hosts so that every line and job
 // carries its source's gain; by source, with why one could not be measured.
@@ -182,6 +181,9 @@ struct Measurements
     }
 };
 
+// A request to end that came after the measuring, while nothing listened.
+bool TerminationRequested = false;
+
 // Measures every source, several at once; nothing when a signal came.
 std::optional<Measurements> MeasureLoudness(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
                                             int atOnce)
@@ -195,11 +197,14 @@ std::optional<Measurements> MeasureLoudness(const OptionSet &options, const std:
     QObject::connect(&survey, &LoudnessSurvey::finished, [] { QCoreApplication::exit(); });
     survey.start();
     QCoreApplication::exec();
+    // From now on a request to end is held until the work that follows is done.
+    OnTerminationRequest([] { TerminationRequested = true; });
     if (interrupted)
         return std::nullopt;
     return Measurements{survey.loudness(), survey.failures()};
 }
 
+// The dry run and the plan end at the first write to standard output that fails.
 int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer,
            const StandardOutput &output, bool shell, const Measurements *measured)
 {
@@ -527,6 +532,11 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell, choices.measured)
                                         : Convert(options, sources.paths, std::move(choices), printer, output,
                                                   StatusLine::ModeFor(stderr, arguments.progress));
+    if (measured && (arguments.plan || arguments.dryRun)) {
+        QCoreApplication::processEvents(); // a request held while the plan went on
+        if (TerminationRequested)
+            return Interrupted;
+    }
     if (!hostRecords.isEmpty() && status != Interrupted)
         QFile::remove(hostRecords); // the run has ended: what came back is where it belongs
     return status == AllConverted && sources.incomplete ? SomeFailed : status;

@@ -242,6 +242,34 @@ TEST(Loudness, ARunLevelsItsSources)
     EXPECT_LE(clicks.loudness->truePeakDecibels(), PeakCeiling + 0.1);
 }
 
+// In the folder-sync mode a changed song is converted again alone, with the
+// gain of its whole album, as in the first run.
+TEST(Loudness, AChangedSongKeepsItsAlbumsGain)
+{
+    Folder folder;
+    const std::vector<fs::path> album{folder / "in" / "a.wav", folder / "in" / "b.wav"};
+    MakeSineAt(album[0], -18);
+    MakeSineAt(album[1], -30);
+    OptionSet options;
+    ChooseLevelling(options, folder / "out", AlbumMinus14Row);
+    options.C1_02.setItemIndex(4);
+    {
+        BatchRun run(options, album);
+        ASSERT_EQ(RunToEnd(run).converted, 2);
+    }
+    const Measured first = Measure(folder / "out" / "b.flac");
+    fs::last_write_time(album[1], fs::last_write_time(album[1]) + std::chrono::seconds(5));
+    {
+        BatchRun run(options, album);
+        const BatchReport report = RunToEnd(run);
+        EXPECT_EQ(report.converted, 1);
+        EXPECT_EQ(report.skipped, 1);
+    }
+    const Measured again = Measure(folder / "out" / "b.flac");
+    ASSERT_TRUE(first.loudness && again.loudness);
+    EXPECT_NEAR(again.loudness->integrated(), first.loudness->integrated(), 0.05);
+}
+
 // The ReplayGain row leaves the audio as it is and writes the track's and
 // the album's gain and peak, in each format's own way.
 TEST(Loudness, TheReplayGainRowWritesTheFieldsOfEachFormat)

@@ -76,6 +76,7 @@ grep -q '^sorvane-batch: host 127.0.0.4: no ffmpeg on the PATH; left out$' "$wor
 grep -q '^sorvane-batch: host 127.0.0.5: .*refused.*; left out$' "$work/err" || fail "host 127.0.0.5: $(cat "$work/err")"
 grep -q '^sorvane-batch: host 127.0.0.8: it runs "sorvane-batch 0.0.1", this is sorvane-batch .*; left out$' "$work/err" \
   || fail "host d: $(cat "$work/err")"
+! grep -q 'lost during the run' "$work/err" || fail "a good host was lost: $(cat "$work/err")"
 
 # The records: every source, in list order, as a run here gives them.
 mapfile -d '' fields <"$work/records"
@@ -96,9 +97,10 @@ for name in plain.mp3 "sub dir/変換 ～ blank.mp3" $'new\nline.mp3' $'q\'uote 
   is_mp3 "$out/$name" || fail "no MP3 at $name"
 done
 [ "$(stat -c %Y "$out/plain.mp3")" = "$(stat -c %Y "$library/plain.wav")" ] || fail "plain.mp3 lost its source's date"
-# The hosts did the work, both of them: five sources, and the corrupt one that a run here tries again.
+# The hosts did the work, both of them: five sources, and the corrupt one that a run here tries again
+# (beside them, each host tries whether its converter writes the format).
 [ "$(cut -d" " -f1 "$work/converted-on" | sort -u | tr "\n" " ")" = "a b " ] || fail "converted on: $(cat "$work/converted-on")"
-[ "$(wc -l <"$work/converted-on")" = 6 ] || fail "converted on: $(sort "$work/converted-on" | uniq -c)"
+[ "$(grep -c sorvane-job "$work/converted-on")" = 6 ] || fail "converted on: $(cat "$work/converted-on")"
 # What the hosts keep: the stale file as it was, and the converter's answers about formats.
 [ "$(cat "$SSH_HOSTS/homes/a/${out#/}/plain.mp3")" = stale ] || fail "the stale file on host a changed"
 top=${out#/}

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace sorvane {
@@ -26,10 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each connection to a host is shared by the jobs and checks that go there;
-// nothing ever waits for a password or a host-key question.
-const QString SharedConnections = QStringLiteral(
-    " -o BatchMode=yes -o ControlMaster=auto -o ControlPath=/tmp/sorvane-ssh-%C -o ControlPersist=60");
+// Each connection to a host is shared by the jobs and checks of this run
+// that go there (its socket in the run's own folder); nothing ever waits for
+// a password or a host-key question, and a host that stops answering is
+// given up within a minute.
+const QString SshOptions = QStringLiteral(
+    " -o BatchMode=yes -o ConnectTimeout=10 -o ServerAliveInterval=15 -o ServerAliveCountMax=3"
+    " -o ControlMaster=auto -o ControlPersist=60 -o \"ControlPath=%1/%C\"");
 
 // Run on each host before it gets work; exit status 3 with the reason when
 // something is missing, else its processor cores and the program's version.
@@ -81,6 +85,18 @@ QByteArray PlainExtension(const fs::path &path)
         && std::all_of(extension.begin() + 1, extension.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     return plain ? QByteArray(extension.data(), qsizetype(extension.size())) : QByteArray();
+}
+
+// The length of the whole records at the start of a records file: three
+// NUL-ended fields each.
+qint64 WholeRecordsLength(const QByteArray &records)
+{
+    qint64 whole = 0;
+    int fields = 0;
+    for (qsizetype at = records.indexOf('\0'); at >= 0; at = records.indexOf('\0', at + 1))
+        if (++fields % 3 == 0)
+            whole = at + 1;
+    return whole;
 }
 
 } // namespace
@@ -162,6 +178,7 @@ HostRun::HostRun(QStringList hosts, std::vector<HostJob> jobs, const OptionSet &
                  || options.destinationMode() == DestinationMode::InStep)
     , m_records(recordsFile)
     , m_folders(std::make_unique<OutputFolders>())
+    , m_staging(QStringLiteral("/tmp/sv-XXXXXX")) // short: a socket's path has room for some 100 bytes
 {
     for (const QString &login : std::as_const(hosts))
         m_hosts.push_back(std::make_unique<Host>(login));
@@ -182,7 +199,7 @@ HostRun::~HostRun()
 QStringList HostRun::sshCommand() const
 {
     const QString ssh = qEnvironmentVariable("PARALLEL_SSH", QStringLiteral("ssh"));
-    return QProcess::splitCommand(ssh + SharedConnections);
+    return QProcess::splitCommand(ssh + SshOptions.arg(m_staging.path()));
 }
 
 void HostRun::start()
@@ -194,8 +211,11 @@ void HostRun::cancel()
 {
     m_cancelled = true;
     m_waiting.clear();
+    for (QProcess *check : findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly))
+        check->terminate();
     for (const auto &running : m_running)
-        running->process->terminate();
+        if (running->host->name != ThisMachine || !EndProcessGroup(running->process->processId(), false))
+            running->process->terminate(); // ssh ends its session
     if (m_checking == 0 && m_running.empty())
         reportHosts();
 }
@@ -243,6 +263,10 @@ void HostRun::hostChecked(Host &host, QProcess *check)
         reason = LastLine(output);
     else if (check->exitCode() != 0 || LastLine(output) != ours)
         reason = QStringLiteral("it runs \"%1\", this is %2").arg(LastLine(output), ours);
+    else if (output.trimmed().split('\n').size() != 2)
+        reason = QStringLiteral("its non-interactive login prints to standard output, which would mix with the "
+                                "outputs: \"%1\"")
+                     .arg(QString::fromLocal8Bit(output.trimmed().split('\n').first()));
     host.usable = reason.isEmpty();
     if (!host.usable)
         m_report.problems.push_back({host.name, reason + QStringLiteral("; left out")});
@@ -276,10 +300,18 @@ void HostRun::startJob(Host &host, std::size_t job)
         return; // the run here says why
     auto running = std::make_unique<Running>(Running{job, &host, PartialPathFor(paths.output), {}, {}});
     running->claim.emplace(running->partial);
-    QFile partial(QtPath(running->partial));
-    if (!partial.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
+    std::FILE *created = std::fopen(running->partial.c_str(), "wbx"); // a name no file holds
+    if (!created)
+        return; // the run here says why
+    std::fclose(created);
     running->claim->lockCreatedFile();
+    const std::optional<QString> input = QtReachable(paths.source, "source-" + std::to_string(job));
+    const std::optional<QString> output = QtReachable(running->partial, "output-" + std::to_string(job));
+    if (!input || !output) {
+        std::error_code ignored;
+        fs::remove(running->partial, ignored);
+        return;
+    }
 
     // The job's folder on the host goes however the job ends: a session cut
     // off here ends it when it next writes.
@@ -298,8 +330,8 @@ void HostRun::startJob(Host &host, std::size_t job)
 
     QProcess &process = *(running->process = std::make_unique<QProcess>());
     IsolateChildProcess(process);
-    process.setStandardInputFile(QtPath(paths.source));
-    process.setStandardOutputFile(partial.fileName(), QIODevice::Truncate);
+    process.setStandardInputFile(*input);
+    process.setStandardOutputFile(*output, QIODevice::Truncate);
     connect(&process, &QProcess::finished, this, [this, at = running.get()] { jobEnded(at); });
     connect(&process, &QProcess::errorOccurred, this, [this, at = running.get()](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -316,6 +348,18 @@ void HostRun::startJob(Host &host, std::size_t job)
     }
 }
 
+// A path QProcess can open: the path itself, or a link to it named `name`
+// in the run's own folder when Qt cannot carry its bytes.
+std::optional<QString> HostRun::QtReachable(const fs::path &path, const std::string &name) const
+{
+    if (IsQtRepresentable(path))
+        return QtPath(path);
+    const fs::path link = PathFromQt(m_staging.path()) / name;
+    std::error_code error;
+    fs::create_symlink(AbsolutePath(path), link, error);
+    return error ? std::nullopt : std::optional(QtPath(link));
+}
+
 void HostRun::jobEnded(Running *running)
 {
     const auto at = std::find_if(m_running.begin(), m_running.end(),
@@ -328,8 +372,9 @@ void HostRun::jobEnded(Running *running)
     Host &host = *ended->host;
     --host.running;
     const HostJob &job = m_jobs[ended->job];
-    const bool sessionFailed = process.error() == QProcess::FailedToStart || process.exitStatus() == QProcess::CrashExit
-        || (host.name != ThisMachine && process.exitCode() == SshFailed);
+    // A session that could not start failed here, not on the host.
+    const bool sessionFailed = process.error() != QProcess::FailedToStart
+        && (process.exitStatus() == QProcess::CrashExit || (host.name != ThisMachine && process.exitCode() == SshFailed));
     std::error_code ignored;
     const bool whole = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
         && IncompleteOutputReason(ended->partial, {}).kind == FailureKind::None;
@@ -343,13 +388,14 @@ void HostRun::jobEnded(Running *running)
                                                 PathByteString(AbsolutePath(job.output)));
     } else if (sessionFailed && !m_cancelled) {
         if (host.lost.isEmpty())
-            host.lost = process.error() == QProcess::FailedToStart ? process.errorString()
-                : process.exitStatus() == QProcess::CrashExit  ? QStringLiteral("the session was cut off")
-                                                               : LastLine(process.readAllStandardError());
+            host.lost = process.exitStatus() == QProcess::CrashExit ? QStringLiteral("the session was cut off")
+                                                                    : LastLine(process.readAllStandardError());
         m_waiting.push_front(ended->job); // another host takes it
     } else if (!m_cancelled)
         ++host.failed;
     fs::remove(ended->partial, ignored); // gone already when placed
+    for (const char *link : {"source-", "output-"})
+        fs::remove(PathFromQt(m_staging.path()) / (link + std::to_string(ended->job)), ignored);
     process.disconnect(this);
     ended->process.release()->deleteLater(); // its signal is still being delivered
     startJobs();
@@ -361,6 +407,11 @@ void HostRun::record(const HostJob &job)
 {
     if (!m_records.isOpen()) {
         QDir().mkpath(QFileInfo(m_records).absolutePath());
+        if (m_records.open(QIODevice::ReadWrite)) {
+            // A record torn by a run that was killed goes, or those after it would not read.
+            m_records.resize(WholeRecordsLength(m_records.readAll()));
+            m_records.close();
+        }
         if (!m_records.open(QIODevice::Append))
             m_report.problems.push_back({QStringLiteral("this machine"),
                                          QStringLiteral("cannot keep the hosts' records in %1: %2; a run stopped now "
@@ -368,7 +419,7 @@ void HostRun::record(const HostJob &job)
                                              .arg(m_records.fileName(), m_records.errorString())});
     }
     if (m_records.isOpen()) {
-        // One write: a record is whole, or torn at its end and passed over.
+        // One write: a record is whole, or torn at the file's end.
         m_records.write(QByteArrayLiteral("OK\0") + PathBytes(AbsolutePath(job.source)) + '\0'
                         + PathBytes(AbsolutePath(job.output)) + '\0');
         m_records.flush();

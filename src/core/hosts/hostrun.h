@@ -5,10 +5,12 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,7 +82,9 @@ public:
     ~HostRun() override;
 
     void start();
-    // Stops the conversions on the hosts; the run ends with finished().
+    // Stops the host checks and the jobs: this machine's conversions end, a
+    // host's session ends, and a conversion already running on a host
+    // finishes there and its job folder goes. The run ends with finished().
     void cancel();
 
 Q_SIGNALS:
@@ -96,6 +100,7 @@ private:
     void startJob(Host &host, std::size_t job);
     void jobEnded(Running *running);
     void record(const HostJob &job);
+    std::optional<QString> QtReachable(const std::filesystem::path &path, const std::string &name) const;
     void reportHosts();
     void closeConnections();
     void end();
@@ -115,6 +120,7 @@ private:
     bool m_cancelled = false;
     bool m_ended = false;
     HostRunReport m_report;
+    QTemporaryDir m_staging; // the ssh connections' sockets, and links to names Qt cannot carry
 };
 
 } // namespace sorvane

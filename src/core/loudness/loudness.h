@@ -53,6 +53,8 @@ public:
     static Loudness together(const std::vector<const Loudness *> &parts);
     // A measurement made elsewhere, from its figures alone.
     static Loudness fromFigures(double integrated, double truePeak);
+    // The figures without the blocks, which take memory.
+    Loudness figuresOnly() const { return fromFigures(m_integrated, m_truePeak); }
 
 private:
     friend class LoudnessMeasure;

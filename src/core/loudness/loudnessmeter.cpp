@@ -25,7 +25,10 @@ LoudnessMeter::LoudnessMeter(const QString &converter, const OptionSet &options,
         std::error_code error;
         const std::string extension = source.extension().string();
         readable = PathFromQt(m_staging->path()) / (IsQtRepresentable(extension) ? "source" + extension : "source");
-        std::filesystem::create_symlink(std::filesystem::absolute(source, error), readable, error);
+        if (m_staging->isValid())
+            std::filesystem::create_symlink(std::filesystem::absolute(source, error), readable, error);
+        if (!m_staging->isValid() || error)
+            m_unstaged = m_staging->isValid() ? QString::fromLocal8Bit(error.message()) : m_staging->errorString();
     }
     m_process.setArguments(MeasureCommandLine(options, readable).arguments());
     m_process.setStandardInputFile(QProcess::nullDevice());
@@ -50,7 +53,10 @@ LoudnessMeter::~LoudnessMeter()
 
 void LoudnessMeter::start()
 {
-    m_process.start();
+    if (m_unstaged.isEmpty())
+        m_process.start();
+    else
+        finish(std::nullopt, ReasonOf(FailureKind::LoudnessNotMeasured, m_unstaged));
 }
 
 void LoudnessMeter::stop()
@@ -62,16 +68,21 @@ void LoudnessMeter::stop()
         m_process.kill();
 }
 
+// Samples that are no WAV end the converter; the measure says why.
 void LoudnessMeter::readSamples()
 {
-    if (!m_measure.add(m_process.readAllStandardOutput()))
-        stop();
+    if (!m_measure.add(m_process.readAllStandardOutput()) && m_process.state() != QProcess::NotRunning)
+        EndProcessGroup(m_process.processId(), true);
 }
 
 void LoudnessMeter::ended()
 {
     readSamples();
-    if (m_stopped && m_measure.error().isEmpty()) {
+    if (!m_measure.error().isEmpty()) {
+        finish(std::nullopt, ReasonOf(FailureKind::LoudnessNotMeasured, m_measure.error()));
+        return;
+    }
+    if (m_stopped) {
         finish(std::nullopt, ReasonOf(FailureKind::Stopped));
         return;
     }

@@ -44,6 +44,7 @@ private:
 
     QProcess m_process{this}; // a child, so that it moves with the meter to another thread
     std::unique_ptr<QTemporaryDir> m_staging; // a link to a source whose name Qt cannot carry
+    QString m_unstaged;                       // why that link could not be made
     QByteArray m_errors; // the converter's last words
     LoudnessMeasure m_measure;
     bool m_stopped = false;

@@ -3,7 +3,7 @@
 #include "loudness/loudnessmeter.h"
 #include "paths/filekeys.h"
 
-#include <map>
+#include <algorithm>
 
 namespace sorvane {
 
@@ -17,14 +17,15 @@ LoudnessSurvey::LoudnessSurvey(const QString &converter, const OptionSet &option
     , m_sources(sources)
     , m_atOnce(std::max(1, atOnce))
     , m_meters(sources.size())
-    , m_threads(sources.size())
     , m_tracks(sources.size())
     , m_loudness(sources.size())
     , m_failures(sources.size())
 {
     for (std::size_t index = 0; index < sources.size(); ++index)
-        if (wanted[index])
+        if (wanted[index]) {
             m_waiting.push_back(index);
+            m_albums[FileKey(sources[index]).parent_path()].push_back(index);
+        }
     m_count = int(m_waiting.size());
 }
 
@@ -32,11 +33,11 @@ LoudnessSurvey::LoudnessSurvey(const QString &converter, const OptionSet &option
 // meter's converter is killed at once.
 LoudnessSurvey::~LoudnessSurvey()
 {
-    for (std::size_t index = 0; index < m_meters.size(); ++index)
-        if (m_meters[index]) {
-            m_meters[index]->disconnect(this);
-            QMetaObject::invokeMethod(m_meters[index], &LoudnessMeter::stop);
-            m_threads[index]->wait();
+    for (Measuring &measuring : m_meters)
+        if (measuring.meter) {
+            measuring.meter->disconnect(this);
+            QMetaObject::invokeMethod(measuring.meter.get(), &LoudnessMeter::stop);
+            measuring.thread->wait();
         }
 }
 
@@ -49,66 +50,76 @@ void LoudnessSurvey::stop()
 {
     m_stopped = true;
     m_waiting.clear();
-    for (LoudnessMeter *meter : m_meters)
-        if (meter)
-            QMetaObject::invokeMethod(meter, &LoudnessMeter::stop);
+    for (const Measuring &measuring : m_meters)
+        if (measuring.meter)
+            QMetaObject::invokeMethod(measuring.meter.get(), &LoudnessMeter::stop);
     startMore();
 }
 
+// Each meter works in a thread of its own, which ends with its measurement;
+// the meter and the thread are deleted here once both are done.
 void LoudnessSurvey::startMore()
 {
     while (!m_stopped && m_running < m_atOnce && !m_waiting.empty()) {
         const std::size_t index = m_waiting.front();
         m_waiting.pop_front();
-        auto *meter = new LoudnessMeter(m_converter, m_options, m_sources[index]);
-        auto *thread = new QThread(this);
-        meter->moveToThread(thread);
-        connect(thread, &QThread::started, meter, &LoudnessMeter::start);
-        connect(meter, &LoudnessMeter::finished, this,
+        Measuring &measuring = m_meters[index];
+        measuring.meter = std::make_unique<LoudnessMeter>(m_converter, m_options, m_sources[index]);
+        measuring.thread = std::make_unique<QThread>();
+        measuring.meter->moveToThread(measuring.thread.get());
+        connect(measuring.thread.get(), &QThread::started, measuring.meter.get(), &LoudnessMeter::start);
+        connect(measuring.meter.get(), &LoudnessMeter::finished, this,
                 [this, index](const std::optional<Loudness> &loudness, const FailureReason &failure) {
                     measured(index, loudness, failure);
                 });
-        connect(meter, &LoudnessMeter::finished, thread, &QThread::quit, Qt::DirectConnection);
-        connect(thread, &QThread::finished, meter, &QObject::deleteLater);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        m_meters[index] = meter;
-        m_threads[index] = thread;
+        connect(measuring.meter.get(), &LoudnessMeter::finished, measuring.thread.get(), &QThread::quit,
+                Qt::DirectConnection);
         ++m_running;
-        thread->start();
+        measuring.thread->start();
     }
     if (m_running == 0 && !m_finished) {
         m_finished = true;
-        if (!m_stopped)
-            shareAlbums();
         Q_EMIT finished();
     }
 }
 
 void LoudnessSurvey::measured(std::size_t index, const std::optional<Loudness> &loudness, const FailureReason &failure)
 {
-    m_meters[index] = nullptr; // it goes with its thread
-    m_threads[index] = nullptr;
+    Measuring &measuring = m_meters[index];
+    measuring.thread->wait(); // it has quit, or quits now
+    measuring.meter.reset();
+    measuring.thread.reset();
     --m_running;
     ++m_done;
     m_tracks[index] = loudness;
     m_failures[index] = failure;
+    shareAlbumOf(index);
     Q_EMIT progressed();
     startMore();
 }
 
-// Each folder's measured sources are an album: one loudness from all their blocks.
-void LoudnessSurvey::shareAlbums()
+// Once every source of a folder (an album) is measured: the album's loudness
+// from all its songs' blocks together, then only the figures are kept.
+void LoudnessSurvey::shareAlbumOf(std::size_t index)
 {
-    std::map<fs::path, std::vector<const Loudness *>> albums;
-    for (std::size_t index = 0; index < m_sources.size(); ++index)
-        if (m_tracks[index])
-            albums[FileKey(m_sources[index]).parent_path()].push_back(&*m_tracks[index]);
-    std::map<fs::path, Loudness> together;
-    for (const auto &[folder, tracks] : albums)
-        together.emplace(folder, Loudness::together(tracks));
-    for (std::size_t index = 0; index < m_sources.size(); ++index)
-        if (m_tracks[index])
-            m_loudness[index] = SourceLoudness{*m_tracks[index], together.at(FileKey(m_sources[index]).parent_path())};
+    if (m_stopped)
+        return;
+    const auto album = m_albums.find(FileKey(m_sources[index]).parent_path());
+    if (std::any_of(album->second.begin(), album->second.end(), [this](std::size_t song) {
+            return !m_tracks[song] && m_failures[song].kind == FailureKind::None;
+        }))
+        return; // some song is still to measure
+    std::vector<const Loudness *> songs;
+    for (const std::size_t song : album->second)
+        if (m_tracks[song])
+            songs.push_back(&*m_tracks[song]);
+    const Loudness together = Loudness::together(songs).figuresOnly();
+    for (const std::size_t song : album->second)
+        if (m_tracks[song]) {
+            m_loudness[song] = SourceLoudness{m_tracks[song]->figuresOnly(), together};
+            m_tracks[song].reset();
+        }
+    m_albums.erase(album);
 }
 
 } // namespace sorvane

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,7 +23,8 @@ class OptionSet;
 // Measures the loudness of a run's sources before any is converted, up to
 // `atOnce` at a time, each in a thread of its own, and gives each source its
 // own loudness and its album's: the loudness of all the measured sources of
-// its folder together. Started once; ends with finished(), also after stop().
+// its folder together. A measurement's blocks are kept only until its album
+// is done. Started once; ends with finished(), also after stop().
 class LoudnessSurvey : public QObject
 {
     Q_OBJECT
@@ -47,18 +49,25 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // A measurement in progress: its meter and the thread the meter works in.
+    struct Measuring
+    {
+        std::unique_ptr<LoudnessMeter> meter;
+        std::unique_ptr<QThread> thread;
+    };
+
     void startMore();
     void measured(std::size_t index, const std::optional<Loudness> &loudness, const FailureReason &failure);
-    void shareAlbums();
+    void shareAlbumOf(std::size_t index);
 
     const QString m_converter;
     const OptionSet &m_options;
     const std::vector<std::filesystem::path> &m_sources;
     const int m_atOnce;
     std::deque<std::size_t> m_waiting;
-    std::vector<LoudnessMeter *> m_meters; // by source while it runs, each in its thread
-    std::vector<QThread *> m_threads;
-    std::vector<std::optional<Loudness>> m_tracks;
+    std::vector<Measuring> m_meters;                             // by source, while it is measured
+    std::map<std::filesystem::path, std::vector<std::size_t>> m_albums; // the sources of each folder not yet shared
+    std::vector<std::optional<Loudness>> m_tracks;                 // measured, with their blocks, until their album is done
     std::vector<std::optional<SourceLoudness>> m_loudness;
     std::vector<FailureReason> m_failures;
     int m_running = 0;

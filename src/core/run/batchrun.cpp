@@ -220,8 +220,15 @@ void BatchRun::prepareOrder()
 void BatchRun::measureLoudness()
 {
     std::vector<bool> wanted(m_sources.size());
-    for (std::size_t index = 0; index < m_sources.size(); ++index)
+    std::set<fs::path> albums; // the folders with a source to convert: each is measured whole
+    for (std::size_t index = 0; index < m_sources.size(); ++index) {
         wanted[index] = (m_upToDate.empty() || m_upToDate[index].empty()) && !m_madeElsewhere.hasSource(m_sources[index]);
+        if (wanted[index])
+            albums.insert(FileKey(m_sources[index]).parent_path());
+    }
+    if (LevellingOf(m_options).kind != Levelling::Track)
+        for (std::size_t index = 0; index < m_sources.size(); ++index)
+            wanted[index] = wanted[index] || albums.contains(FileKey(m_sources[index]).parent_path());
     m_survey = std::make_unique<LoudnessSurvey>(m_converter, m_options, m_sources, wanted, m_conversionsAtOnce);
     connect(m_survey.get(), &LoudnessSurvey::progressed, this, &BatchRun::progressed);
     connect(m_survey.get(), &LoudnessSurvey::finished, this, &BatchRun::loudnessMeasured);
@@ -255,6 +262,16 @@ void BatchRun::useMeasuredLoudness(std::vector<std::optional<SourceLoudness>> lo
 {
     m_loudness = std::move(loudness);
     m_unmeasured = std::move(failures);
+}
+
+// With a levelling row, a source converts only with its loudness.
+FailureReason BatchRun::levellingRefusal(int index) const
+{
+    if (LevellingOf(m_options).kind == Levelling::None || (std::size_t(index) < m_loudness.size() && m_loudness[index]))
+        return {};
+    if (std::size_t(index) < m_unmeasured.size() && m_unmeasured[index].kind != FailureKind::None)
+        return m_unmeasured[index];
+    return ReasonOf(FailureKind::LoudnessNotMeasured);
 }
 
 std::pair<int, int> BatchRun::measured() const
@@ -310,8 +327,6 @@ bool BatchRun::startConversion(int index)
         refusal = ReasonOf(FailureKind::OutputOfEarlierSource);
     if (refusal.kind == FailureKind::None && m_syncBusy)
         refusal = ReasonOf(FailureKind::SyncRecordBusy);
-    if (refusal.kind == FailureKind::None && !m_unmeasured.empty())
-        refusal = m_unmeasured[index];
     if (m_sync)
         m_sync->give(decision.output);
     bool replacing = false;
@@ -329,6 +344,8 @@ bool BatchRun::startConversion(int index)
         takeMadeElsewhere(index, decision.output);
         return false;
     }
+    if (refusal.kind == FailureKind::None)
+        refusal = levellingRefusal(index);
     if (refusal.kind == FailureKind::None)
         refusal = m_outputFolders.make(m_options, decision.output);
     if (refusal.kind != FailureKind::None) {

@@ -182,6 +182,7 @@ private:
     void measureLoudness();
     void loudnessMeasured();
     void levelAndLaunch();
+    FailureReason levellingRefusal(int index) const;
     void launchNext();
     bool mayStart(int index) const;
     bool startConversion(int index);
