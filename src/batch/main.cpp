@@ -184,11 +184,19 @@ struct Measurements
 // A request to end that came after the measuring, while nothing listened.
 bool TerminationRequested = false;
 
-// Measures every source, several at once; nothing when a signal came.
+// Measures the sources a run would convert (with their albums), several at
+// once; nothing when a signal came. An up-to-date source costs no decoding.
 std::optional<Measurements> MeasureLoudness(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
                                             int atOnce)
 {
-    LoudnessSurvey survey(FindConverter(), options, sources, std::vector<bool>(sources.size(), true), atOnce);
+    std::vector<bool> toConvert;
+    PlanBatch(options, sources, [&](const std::filesystem::path &, const OutputDecision &decision) {
+        toConvert.push_back(decision.refusal.isEmpty() && !decision.upToDate);
+        return true;
+    });
+    toConvert.resize(sources.size());
+    LoudnessSurvey survey(FindConverter(), options, sources,
+                          SourcesToMeasure(LevellingOf(options), sources, std::move(toConvert)), atOnce);
     bool interrupted = false;
     OnTerminationRequest([&] {
         interrupted = true;
@@ -513,7 +521,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
                                                              "12) needs --loudness: the fourth field of the source's PLAN "
                                                              "record, from a plan made with the same options"));
         measured = Measurements{{*figures}, {FailureReason{}}};
-    } else if (LevellingOf(options).kind != Levelling::None
+    } else if (LevellingOf(options).kind != Levelling::None && !CopiesWithLevelling(options)
                && (arguments.plan || arguments.dryRun || !hosts->isEmpty())) {
         measured = MeasureLoudness(options, sources.paths, choices.conversionsAtOnce);
         if (!measured)

@@ -314,6 +314,21 @@ TEST(Loudness, TheReplayGainRowWritesTheFieldsOfEachFormat)
     }
 }
 
+// Keeping the source's format copies the audio, which takes no gain: each
+// source is refused at once, and nothing is measured for it.
+TEST(Loudness, ACopyTakesNoGain)
+{
+    Folder folder;
+    MakeSineAt(folder / "in" / "a.wav", -20, 2);
+    OptionSet options;
+    ChooseLevelling(options, folder / "out", TrackMinus23Row, KeepFormatRow);
+    BatchRun run(options, {folder / "in" / "a.wav"});
+    QObject::connect(&run, &BatchRun::progressed, [&run] { EXPECT_FALSE(run.measuring()); });
+    const BatchReport report = RunToEnd(run);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].kind, FailureKind::CopyWithChanges);
+}
+
 // Stopping a run while it measures ends it at once, with nothing converted.
 TEST(Loudness, AStopWhileMeasuringEndsTheRun)
 {

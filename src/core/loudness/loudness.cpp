@@ -311,6 +311,12 @@ std::map<QString, QString> ReplayGainFields(const SourceLoudness &loudness, bool
     return fields;
 }
 
+bool CopiesWithLevelling(const OptionSet &options)
+{
+    const Levelling kind = LevellingOf(options).kind;
+    return EffectiveRow(options.C3_01) == 0 && (kind == Levelling::Track || kind == Levelling::Album);
+}
+
 bool WritesOpus(const OptionSet &options)
 {
     return EffectiveRow(options.C3_01) != 0

@@ -128,6 +128,9 @@ std::optional<SourceLoudness> LoudnessFromFigures(const QByteArray &figures);
 // against ReplayGainReference, or for Opus R128_TRACK_GAIN and
 // R128_ALBUM_GAIN in Q7.8 against OpusReference.
 std::map<QString, QString> ReplayGainFields(const SourceLoudness &loudness, bool opus);
+// Whether the options keep the source's format (a copy, no encoding) with a
+// row that changes the volume: a copy takes no gain.
+bool CopiesWithLevelling(const OptionSet &options);
 // Whether the options' format is Opus, whose loudness fields are R128_*.
 bool WritesOpus(const OptionSet &options);
 

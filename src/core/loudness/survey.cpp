@@ -4,10 +4,25 @@
 #include "paths/filekeys.h"
 
 #include <algorithm>
+#include <set>
 
 namespace sorvane {
 
 namespace fs = std::filesystem;
+
+std::vector<bool> SourcesToMeasure(const LevellingChoice &choice, const std::vector<fs::path> &sources,
+                                   std::vector<bool> toConvert)
+{
+    if (choice.kind == Levelling::Track)
+        return toConvert;
+    std::set<fs::path> albums;
+    for (std::size_t index = 0; index < sources.size(); ++index)
+        if (toConvert[index])
+            albums.insert(FileKey(sources[index]).parent_path());
+    for (std::size_t index = 0; index < sources.size(); ++index)
+        toConvert[index] = toConvert[index] || albums.contains(FileKey(sources[index]).parent_path());
+    return toConvert;
+}
 
 LoudnessSurvey::LoudnessSurvey(const QString &converter, const OptionSet &options, const std::vector<fs::path> &sources,
                                const std::vector<bool> &wanted, int atOnce, QObject *parent)

@@ -20,6 +20,12 @@ namespace sorvane {
 class LoudnessMeter;
 class OptionSet;
 
+// The sources to measure when those flagged in `toConvert` are converted:
+// those, and where an album's loudness counts (all but Track levelling),
+// every other source of their folders too.
+std::vector<bool> SourcesToMeasure(const LevellingChoice &choice, const std::vector<std::filesystem::path> &sources,
+                                   std::vector<bool> toConvert);
+
 // Measures the loudness of a run's sources before any is converted, up to
 // `atOnce` at a time, each in a thread of its own, and gives each source its
 // own loudness and its album's: the loudness of all the measured sources of

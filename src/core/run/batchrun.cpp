@@ -141,7 +141,7 @@ void BatchRun::begin()
         prepareFolders();
         openSyncRecord();
         prepareOrder();
-        if (LevellingOf(m_options).kind != Levelling::None && m_loudness.empty())
+        if (LevellingOf(m_options).kind != Levelling::None && m_loudness.empty() && !CopiesWithLevelling(m_options))
             measureLoudness();
         else
             levelAndLaunch();
@@ -219,16 +219,11 @@ void BatchRun::prepareOrder()
 // that an album's gain comes from all its songs.
 void BatchRun::measureLoudness()
 {
-    std::vector<bool> wanted(m_sources.size());
-    std::set<fs::path> albums; // the folders with a source to convert: each is measured whole
-    for (std::size_t index = 0; index < m_sources.size(); ++index) {
-        wanted[index] = (m_upToDate.empty() || m_upToDate[index].empty()) && !m_madeElsewhere.hasSource(m_sources[index]);
-        if (wanted[index])
-            albums.insert(FileKey(m_sources[index]).parent_path());
-    }
-    if (LevellingOf(m_options).kind != Levelling::Track)
-        for (std::size_t index = 0; index < m_sources.size(); ++index)
-            wanted[index] = wanted[index] || albums.contains(FileKey(m_sources[index]).parent_path());
+    std::vector<bool> toConvert(m_sources.size());
+    for (std::size_t index = 0; index < m_sources.size(); ++index)
+        toConvert[index]
+            = (m_upToDate.empty() || m_upToDate[index].empty()) && !m_madeElsewhere.hasSource(m_sources[index]);
+    const std::vector<bool> wanted = SourcesToMeasure(LevellingOf(m_options), m_sources, std::move(toConvert));
     m_survey = std::make_unique<LoudnessSurvey>(m_converter, m_options, m_sources, wanted, m_conversionsAtOnce);
     connect(m_survey.get(), &LoudnessSurvey::progressed, this, &BatchRun::progressed);
     connect(m_survey.get(), &LoudnessSurvey::finished, this, &BatchRun::loudnessMeasured);
@@ -267,6 +262,8 @@ void BatchRun::useMeasuredLoudness(std::vector<std::optional<SourceLoudness>> lo
 // With a levelling row, a source converts only with its loudness.
 FailureReason BatchRun::levellingRefusal(int index) const
 {
+    if (CopiesWithLevelling(m_options))
+        return ReasonOf(FailureKind::CopyWithChanges); // a copy takes no gain: nothing to measure for
     if (LevellingOf(m_options).kind == Levelling::None || (std::size_t(index) < m_loudness.size() && m_loudness[index]))
         return {};
     if (std::size_t(index) < m_unmeasured.size() && m_unmeasured[index].kind != FailureKind::None)
