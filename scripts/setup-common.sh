@@ -4,7 +4,7 @@
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libgtest-dev libtag1-dev libebur128-dev qt6-translations-l10n
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libgtest-dev libtag1-dev libebur128-dev qt6-translations-l10n
   ffmpeg
   fonts-ipafont-gothic
   xvfb xauth xdotool bsdutils dbus-daemon dbus-bin dbus-x11

@@ -7,10 +7,9 @@
 #include "uifont.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
+
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +82,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // Every window of the program's, message boxes and Qt's dialogs included,
     // in its own face rather than whatever the system falls back to.
     setFont(UiFont(12));
+    // The window's own texts are all Japanese as yet: only Qt's follow the user.
     InstallQtTranslations(*this, QLocale::system().uiLanguages());
 }
 
@@ -113,18 +113,6 @@ bool Application::notify(QObject *receiver, QEvent *event)
 void Application::showLater(const QString &message)
 {
     QMetaObject::invokeMethod(this, [message] { ShowErrorBox(message); }, Qt::QueuedConnection);
-}
-
-bool InstallQtTranslations(QCoreApplication &application, const QStringList &uiLanguages)
-{
-    if (ChosenUiLanguage(uiLanguages) != UiLanguage::Japanese)
-        return true; // Qt speaks English by itself
-    auto *qt = new QTranslator(&application);
-    if (!qt->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete qt;
-        return false;
-    }
-    return application.installTranslator(qt);
 }
 
 void ShowErrorBox(const QString &message, QWidget *parent)

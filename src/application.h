@@ -56,9 +56,4 @@ private:
 // The error box: stop icon, the program's title, the message with its final ".".
 void ShowErrorBox(const QString &message, QWidget *parent = nullptr);
 
-// Qt's own texts (its dialogs' captions and buttons) in the user's language
-// as ChosenUiLanguage() decides it: Japanese from Debian's qtbase_ja.qm, or
-// Qt's English. False when the translation was wanted but not found.
-bool InstallQtTranslations(QCoreApplication &application, const QStringList &uiLanguages);
-
 } // namespace sorvane

@@ -5,6 +5,7 @@
 #include "converter/converter.h"
 #include "failure.h"
 #include "hosts/hostrun.h"
+#include "language/uilanguage.h"
 #include "loudness/survey.h"
 #include "options/optionset.h"
 #include "options/presets.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -570,6 +572,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorvane-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
+    InstallProgramTranslations(app, QLocale::system().uiLanguages());
 
     StandardOutput output;
     return Finish(output, Work(ParseBatchArguments(argc, argv), output));

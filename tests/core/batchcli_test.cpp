@@ -1,5 +1,6 @@
 // The headless front end, run as a real program.
 
+#include "failures.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
 #include "testsupport.h"
@@ -267,3 +268,35 @@ TEST_F(BatchCli, TheConverterEndsWhenTheProgramIsKilled)
 }
 
 } // namespace
+
+// The reasons speak the user's language: Japanese under a Japanese locale
+// and under C (no preference), English under any other; the first spoken
+// language of LANGUAGE wins. The records' words and the help do not change.
+TEST_F(BatchCli, ReasonsSpeakTheUsersLanguage)
+{
+    WriteBytes(folder() / "junk.wav", "no sound");
+    const QString japanese = sorvane::FailureText(sorvane::FailureKind::SourceUnreadable);
+    const QString english = QStringLiteral("The source cannot be read as audio or video");
+    const struct
+    {
+        QStringList environment;
+        bool english;
+    } cases[] = {
+        {{"LC_ALL=ja_JP.UTF-8"}, false},
+        {{"LC_ALL=C"}, false},
+        {{"LC_ALL=en_US.UTF-8"}, true},
+        {{"LC_ALL=de_DE.UTF-8"}, true},
+        {{"LC_ALL=en_US.UTF-8", "LANGUAGE=de:ja:en"}, false},
+    };
+    const QByteArray help = batch({"--help"}).standardOutput;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.environment.join(u' ').toStdString());
+        const ChildResult result = batch({"--set", "C3_01=13", QtPath(folder() / "junk.wav")}, c.environment);
+        EXPECT_EQ(result.exitCode, 1);
+        const QString records = QString::fromUtf8(result.standardOutput);
+        EXPECT_TRUE(records.startsWith(u"FAILED\t")) << records.toStdString();
+        EXPECT_EQ(records.contains(english), c.english) << records.toStdString();
+        EXPECT_EQ(records.contains(japanese), !c.english) << records.toStdString();
+        EXPECT_EQ(batch({"--help"}, c.environment).standardOutput, help);
+    }
+}

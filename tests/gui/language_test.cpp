@@ -1,4 +1,5 @@
 #include "application.h"
+#include "language/uilanguage.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

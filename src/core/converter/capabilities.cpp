@@ -9,6 +9,7 @@
 #include "settings/atomicfile.h"
 #include "system/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -106,7 +107,7 @@ QString FormatCacheFile()
 
 QString UnavailableFormatHint(const QString &reason)
 {
-    return QStringLiteral(" 変換できません: ") + reason;
+    return QCoreApplication::translate("Messages", " 変換できません: ") + reason;
 }
 
 RunOnFormat RunOnFormatOf(const FormatVerdict &verdict)
@@ -130,8 +131,9 @@ bool BlamesSettings(FailureKind kind)
 
 QString UnavailableFormatMessage(const OptionList &formats, int row, const FormatVerdict &verdict)
 {
-    return (BlamesSettings(verdict.kind) ? QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、選んだ設定では変換できません。\n%3")
-                            : QStringLiteral("ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3"))
+    return (BlamesSettings(verdict.kind)
+                ? QCoreApplication::translate("Messages", "ﾌｧｲﾙ形式「%1 %2」は、選んだ設定では変換できません。\n%3")
+                : QCoreApplication::translate("Messages", "ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3"))
         .arg(formats.columnText(row, 0), formats.columnText(row, 1), verdict.reason);
 }
 
@@ -258,7 +260,7 @@ void FormatCapabilities::startTrial(int row)
 {
     const fs::path source = sourceFile(m_rows[row].nextShape);
     if (source.empty()) {
-        decide(row, {FormatState::Unknown, TrialFolderReason});
+        decide(row, {FormatState::Unknown, TrialFolderReason()});
         return;
     }
     auto trial = std::make_unique<Trial>();
@@ -310,7 +312,7 @@ FormatVerdict FormatCapabilities::verdictOf(const Trial &t, const ConverterEnd &
         return {FormatState::Unknown, ConverterNotStartedReason + QStringLiteral(": ") + end.startError};
     case ConverterEnding::TimedOut:
     case ConverterEnding::Stopped:
-        return {FormatState::Unknown, ConverterHungReason};
+        return {FormatState::Unknown, ConverterHungReason()};
     case ConverterEnding::Crashed:
         return {FormatState::Unknown, ConverterCrashedReason};
     case ConverterEnding::Succeeded:
@@ -328,7 +330,8 @@ FormatVerdict FormatCapabilities::verdictOf(const Trial &t, const ConverterEnd &
         first = {FormatState::Unavailable, BlamesSettings(kind) ? ReasonOf(kind, words).text : words, kind};
     }
     if (first.reason.isEmpty())
-        first.reason = end.ending == ConverterEnding::ExitCode ? ConverterErrorReason.arg(end.exitCode) : NoOutputReason;
+        first.reason = end.ending == ConverterEnding::ExitCode ? FailureText(FailureKind::ConverterError).arg(end.exitCode)
+                                                               : FailureText(FailureKind::NoOutput);
     return first;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,14 @@ struct FormatVerdict
 QString FormatCacheFile();
 
 // Our own words when a trial gives no answer.
-inline const QString ConverterHungReason = QStringLiteral("変換プログラムが応答しませんでした");
-inline const QString TrialFolderReason = QStringLiteral("試験変換用の一時フォルダを作れませんでした");
+inline QString ConverterHungReason()
+{
+    return QCoreApplication::translate("Messages", "変換プログラムが応答しませんでした");
+}
+inline QString TrialFolderReason()
+{
+    return QCoreApplication::translate("Messages", "試験変換用の一時フォルダを作れませんでした");
+}
 
 // What a format row's verdict means for a run on it, in the window and in
 // sorvane-batch alike: it waits while the row's trial runs, and never starts

@@ -30,7 +30,7 @@ QString FindConverter()
 
 QString ConverterNotFoundMessage()
 {
-    return QStringLiteral("変換プログラム %1 が見つかりませんでした。\n探した場所: %2")
+    return QCoreApplication::translate("Messages", "変換プログラム %1 が見つかりませんでした。\n探した場所: %2")
         .arg(ConverterName(), ConverterSearchFolders().join(QStringLiteral(", ")));
 }
 

@@ -1,5 +1,9 @@
 #include "language/uilanguage.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace sorvane {
 
 UiLanguage ChosenUiLanguage(const QStringList &uiLanguages)
@@ -12,6 +16,31 @@ UiLanguage ChosenUiLanguage(const QStringList &uiLanguages)
             return UiLanguage::English;
     }
     return uiLanguages.isEmpty() ? UiLanguage::Japanese : UiLanguage::English;
+}
+
+namespace {
+
+bool Install(QCoreApplication &application, const QString &file, const QString &folder = {})
+{
+    auto *translator = new QTranslator(&application);
+    if (translator->load(file, folder) && application.installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
+}
+
+} // namespace
+
+bool InstallProgramTranslations(QCoreApplication &application, const QStringList &uiLanguages)
+{
+    return ChosenUiLanguage(uiLanguages) == UiLanguage::Japanese
+        || Install(application, QStringLiteral(":/i18n/sorvane_en.qm"));
+}
+
+bool InstallQtTranslations(QCoreApplication &application, const QStringList &uiLanguages)
+{
+    return ChosenUiLanguage(uiLanguages) != UiLanguage::Japanese // Qt speaks English by itself
+        || Install(application, QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 } // namespace sorvane

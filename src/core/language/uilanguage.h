@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+class QCoreApplication;
+
 namespace sorvane {
 
 // The languages the program speaks: Japanese, its own, and English.
@@ -13,5 +15,14 @@ enum class UiLanguage { Japanese, English };
 // preference and gets Japanese, as does no list at all; any other list
 // English.
 UiLanguage ChosenUiLanguage(const QStringList &uiLanguages);
+
+// The program's own texts in the language chosen for `uiLanguages`: none to
+// load for Japanese, its source language; for English the translation the
+// program carries (":/i18n/sorvane_en.qm"). False when it is not there.
+bool InstallProgramTranslations(QCoreApplication &application, const QStringList &uiLanguages);
+// Qt's own texts (its dialogs' captions and buttons) in the chosen language:
+// Japanese from the system's qtbase_ja.qm, or Qt's English. False when the
+// translation was wanted but not found.
+bool InstallQtTranslations(QCoreApplication &application, const QStringList &uiLanguages);
 
 } // namespace sorvane

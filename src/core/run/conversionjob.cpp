@@ -153,7 +153,7 @@ void ConversionJob::converterEnded(const ConverterEnd &end)
         break;
     case ConverterEnding::ExitCode:
         conclude(ConversionOutcome::Failed,
-                 converterReasonOr({FailureKind::ConverterError, ConverterErrorReason.arg(end.exitCode)}));
+                 converterReasonOr({FailureKind::ConverterError, FailureText(FailureKind::ConverterError).arg(end.exitCode)}));
         break;
     case ConverterEnding::Succeeded:
         if (const FailureReason unfinished = unfinishedReason(); unfinished.kind != FailureKind::None)

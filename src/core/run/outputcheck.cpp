@@ -22,7 +22,7 @@ FailureReason IncompleteOutputReason(const std::filesystem::path &file, const Co
         return ReasonOf(account.timeRange ? FailureKind::NoAudioInRange : FailureKind::NoAudio);
     if (length && account.writtenSeconds && *length < *account.writtenSeconds / 2)
         return {FailureKind::OutputCutShort,
-                ShortOutputReason.arg(*account.writtenSeconds, 0, 'f', 1).arg(*length, 0, 'f', 1)};
+                FailureText(FailureKind::OutputCutShort).arg(*account.writtenSeconds, 0, 'f', 1).arg(*length, 0, 'f', 1)};
     return {};
 }
 

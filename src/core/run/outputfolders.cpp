@@ -4,6 +4,8 @@
 #include "options/optionset.h"
 #include "run/outputchecks.h"
 
+#include <QCoreApplication>
+
 namespace sorvane {
 
 namespace fs = std::filesystem;
@@ -13,7 +15,7 @@ void PrepareDestinationFolder(const OptionSet &options)
     if (!IntoChosenFolder(options.destinationMode()))
         return;
     if (options.C1_03.empty())
-        throw Failure(QStringLiteral("保存先のフォルダが指定されていません"));
+        throw Failure(QCoreApplication::translate("Messages", "保存先のフォルダが指定されていません"));
     std::error_code ignored; // a folder that cannot be made shows up as each conversion's failure
     std::filesystem::create_directories(options.C1_03, ignored);
 }

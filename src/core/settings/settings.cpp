@@ -4,6 +4,7 @@
 #include "options/windowrules.h"
 #include "paths/pathtext.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -214,7 +215,7 @@ void SaveSettingsFile(const QString &path, const OptionSet &options)
         if (file->save(path))
             return;
     }
-    throw Failure(QStringLiteral("%1 に書き込めません").arg(QFileInfo(path).absoluteFilePath()));
+    throw Failure(QCoreApplication::translate("Messages", "%1 に書き込めません").arg(QFileInfo(path).absoluteFilePath()));
 }
 
 bool ApplySetting(OptionSet &options, const QString &key, const QByteArray &value, const QString &applicationFolder)
