@@ -168,5 +168,9 @@ Looked in: %2</translation>
         <source>試験変換用の一時フォルダを作れませんでした</source>
         <translation>The temporary folder for the trial conversion could not be made</translation>
     </message>
+    <message>
+        <source>原因が特定できないエラーが生じました。処理を中止します。</source>
+        <translation>An error of unknown cause occurred. The run stops.</translation>
+    </message>
 </context>
 </TS>

@@ -176,8 +176,12 @@ struct Measurements
     OutputDecision refusingUnmeasured(std::size_t index, OutputDecision decision) const
     {
         if (decision.refusal.isEmpty() && !decision.upToDate && !loudness[index]) {
-            decision.refusalKind = failures[index].kind;
-            decision.refusal = failures[index].text;
+            // Not measured at all when the plan changed while the sources were measured.
+            const FailureReason reason = failures[index].kind == FailureKind::None
+                ? ReasonOf(FailureKind::LoudnessNotMeasured)
+                : failures[index];
+            decision.refusalKind = reason.kind;
+            decision.refusal = reason.text;
         }
         return decision;
     }
@@ -523,7 +527,11 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
                                                              "12) needs --loudness: the fourth field of the source's PLAN "
                                                              "record, from a plan made with the same options"));
         measured = Measurements{{*figures}, {FailureReason{}}};
-    } else if (LevellingOf(options).kind != Levelling::None && !CopiesWithLevelling(options)
+    } else if (CopiesWithLevelling(options) && (arguments.plan || arguments.dryRun || !hosts->isEmpty())) {
+        // A copy takes no gain: every source is refused, none measured.
+        measured = Measurements{std::vector<std::optional<SourceLoudness>>(sources.paths.size()),
+                                std::vector(sources.paths.size(), ReasonOf(FailureKind::CopyWithChanges))};
+    } else if (LevellingOf(options).kind != Levelling::None
                && (arguments.plan || arguments.dryRun || !hosts->isEmpty())) {
         measured = MeasureLoudness(options, sources.paths, choices.conversionsAtOnce);
         if (!measured)

@@ -253,7 +253,7 @@ TEST(BatchRun, GeneralErrorAndEmptyList)
     BatchRun noFolder(options, {dir / "a.wav"});
     RunLog log(noFolder);
     BatchReport report = RunToEnd(noFolder);
-    EXPECT_EQ(report.generalError, GeneralErrorMessage);
+    EXPECT_EQ(report.generalError, GeneralErrorMessage());
     EXPECT_TRUE(log.started.empty());
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"a.wav"});
 

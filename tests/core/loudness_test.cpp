@@ -369,6 +369,10 @@ TEST(Loudness, ThePlanCarriesTheLoudnessToOutputAndTheDryRun)
     ASSERT_TRUE(planned);
     EXPECT_NEAR(planned->track.integrated(), -30, 0.1);
 
+    const prooffixtures::ChildResult copy = batch({"--plan", "--set", "C3_01=0", source.string()});
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_TRUE(copy.standardOutput.startsWith("REFUSED\t")) << "a copy takes no gain: " << copy.standardOutput.constData();
+
     const prooffixtures::ChildResult unmeasured = batch({"--output", (folder / "x.flac").string(), source.string()});
     EXPECT_EQ(unmeasured.exitCode, 2);
     EXPECT_TRUE(unmeasured.standardError.contains("needs --loudness")) << unmeasured.standardError.constData();

@@ -197,7 +197,7 @@ TEST_F(DesktopOnABus, OnlyALongRunThatEndsUnseenIsAnnounced)
     desktop.ended(Report(DesktopRun::LongRun + 1s, 2, 2), false); // a window of the program was active
     desktop.ended(Report(DesktopRun::LongRun, 3, 2, 1), true);
     BatchReport stoppedEarly = Report(DesktopRun::LongRun + 5min, 4, 0);
-    stoppedEarly.generalError = GeneralErrorMessage;
+    stoppedEarly.generalError = GeneralErrorMessage();
     desktop.ended(stoppedEarly, true);
     // Messages on one connection arrive in order: the first two were never sent.
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.received.size() >= 2; }, 10000));
@@ -210,7 +210,7 @@ TEST_F(DesktopOnABus, OnlyALongRunThatEndsUnseenIsAnnounced)
     EXPECT_EQ(first.body, QStringLiteral("変換 3 件・失敗 2 件・中止 1 件"));
     EXPECT_EQ(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("sorvane-request"));
     EXPECT_EQ(first.timeout, -1);
-    EXPECT_EQ(service.received[1].summary, GeneralErrorMessage);
+    EXPECT_EQ(service.received[1].summary, GeneralErrorMessage());
     EXPECT_EQ(service.received[1].body, QStringLiteral("変換 4 件・失敗 0 件"));
 }
 

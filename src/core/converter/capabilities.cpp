@@ -309,12 +309,12 @@ FormatVerdict FormatCapabilities::verdictOf(const Trial &t, const ConverterEnd &
 {
     switch (end.ending) {
     case ConverterEnding::FailedToStart:
-        return {FormatState::Unknown, ConverterNotStartedReason + QStringLiteral(": ") + end.startError};
+        return {FormatState::Unknown, ReasonOf(FailureKind::ConverterNotStarted, end.startError).text};
     case ConverterEnding::TimedOut:
     case ConverterEnding::Stopped:
         return {FormatState::Unknown, ConverterHungReason()};
     case ConverterEnding::Crashed:
-        return {FormatState::Unknown, ConverterCrashedReason};
+        return {FormatState::Unknown, FailureText(FailureKind::ConverterCrashed)};
     case ConverterEnding::Succeeded:
         if (IsRegularFile(t.output))
             return {FormatState::Available, {}};

@@ -127,6 +127,7 @@ struct HostRun::Running
     fs::path partial;
     std::optional<PartialClaim> claim;
     std::unique_ptr<QProcess> process;
+    std::vector<fs::path> links; // to names Qt cannot carry, in the run's own folder
 };
 
 QStringList HostsFromList(const QString &list)
@@ -204,6 +205,13 @@ QStringList HostRun::sshCommand() const
 
 void HostRun::start()
 {
+    if (!m_staging.isValid()) { // no private place for the connections: everything converts here
+        m_report.problems.push_back(
+            {QStringLiteral("this machine"),
+             QStringLiteral("cannot make a folder for the ssh connections: %1; no host is used").arg(m_staging.errorString())});
+        end();
+        return;
+    }
     QMetaObject::invokeMethod(this, &HostRun::checkHosts, Qt::QueuedConnection);
 }
 
@@ -267,8 +275,8 @@ void HostRun::hostChecked(Host &host, QProcess *check)
         reason = QStringLiteral("its non-interactive login prints to standard output, which would mix with the "
                                 "outputs: \"%1\"")
                      .arg(QString::fromLocal8Bit(output.trimmed().split('\n').first()));
-    host.usable = reason.isEmpty();
-    if (!host.usable)
+    host.usable = reason.isEmpty() && !m_cancelled;
+    if (!reason.isEmpty() && !m_cancelled)
         m_report.problems.push_back({host.name, reason + QStringLiteral("; left out")});
     else if (host.slots == 0)
         host.slots = std::max(1, output.split('\n').first().trimmed().toInt());
@@ -298,18 +306,20 @@ void HostRun::startJob(Host &host, std::size_t job)
     PrepareOutputFolder(m_options, paths.output);
     if (!source || m_folders->make(m_options, paths.output).kind != FailureKind::None)
         return; // the run here says why
-    auto running = std::make_unique<Running>(Running{job, &host, PartialPathFor(paths.output), {}, {}});
+    auto running = std::make_unique<Running>(Running{job, &host, PartialPathFor(paths.output), {}, {}, {}});
     running->claim.emplace(running->partial);
     std::FILE *created = std::fopen(running->partial.c_str(), "wbx"); // a name no file holds
     if (!created)
         return; // the run here says why
     std::fclose(created);
     running->claim->lockCreatedFile();
-    const std::optional<QString> input = QtReachable(paths.source, "source-" + std::to_string(job));
-    const std::optional<QString> output = QtReachable(running->partial, "output-" + std::to_string(job));
+    const std::optional<QString> input = QtReachable(paths.source, "source-" + std::to_string(job), running->links);
+    const std::optional<QString> output = QtReachable(running->partial, "output-" + std::to_string(job), running->links);
     if (!input || !output) {
         std::error_code ignored;
         fs::remove(running->partial, ignored);
+        for (const fs::path &link : running->links)
+            fs::remove(link, ignored);
         return;
     }
 
@@ -350,14 +360,18 @@ void HostRun::startJob(Host &host, std::size_t job)
 
 // A path QProcess can open: the path itself, or a link to it named `name`
 // in the run's own folder when Qt cannot carry its bytes.
-std::optional<QString> HostRun::QtReachable(const fs::path &path, const std::string &name) const
+std::optional<QString> HostRun::QtReachable(const fs::path &path, const std::string &name,
+                                            std::vector<fs::path> &links) const
 {
     if (IsQtRepresentable(path))
         return QtPath(path);
     const fs::path link = PathFromQt(m_staging.path()) / name;
     std::error_code error;
     fs::create_symlink(AbsolutePath(path), link, error);
-    return error ? std::nullopt : std::optional(QtPath(link));
+    if (error)
+        return std::nullopt;
+    links.push_back(link);
+    return QtPath(link);
 }
 
 void HostRun::jobEnded(Running *running)
@@ -372,9 +386,8 @@ void HostRun::jobEnded(Running *running)
     Host &host = *ended->host;
     --host.running;
     const HostJob &job = m_jobs[ended->job];
-    // A session that could not start failed here, not on the host.
-    const bool sessionFailed = process.error() != QProcess::FailedToStart
-        && (process.exitStatus() == QProcess::CrashExit || (host.name != ThisMachine && process.exitCode() == SshFailed));
+    const bool sessionFailed = process.error() == QProcess::FailedToStart || process.exitStatus() == QProcess::CrashExit
+        || (host.name != ThisMachine && process.exitCode() == SshFailed);
     std::error_code ignored;
     const bool whole = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
         && IncompleteOutputReason(ended->partial, {}).kind == FailureKind::None;
@@ -388,17 +401,18 @@ void HostRun::jobEnded(Running *running)
                                                 PathByteString(AbsolutePath(job.output)));
     } else if (sessionFailed && !m_cancelled) {
         if (host.lost.isEmpty())
-            host.lost = process.exitStatus() == QProcess::CrashExit ? QStringLiteral("the session was cut off")
-                                                                    : LastLine(process.readAllStandardError());
+            host.lost = process.error() == QProcess::FailedToStart ? process.errorString()
+                : process.exitStatus() == QProcess::CrashExit  ? QStringLiteral("the session was cut off")
+                                                               : LastLine(process.readAllStandardError());
         m_waiting.push_front(ended->job); // another host takes it
     } else if (!m_cancelled)
         ++host.failed;
     fs::remove(ended->partial, ignored); // gone already when placed
-    for (const char *link : {"source-", "output-"})
-        fs::remove(PathFromQt(m_staging.path()) / (link + std::to_string(ended->job)), ignored);
+    for (const fs::path &link : ended->links)
+        fs::remove(link, ignored);
     process.disconnect(this);
     ended->process.release()->deleteLater(); // its signal is still being delivered
-    startJobs();
+    QMetaObject::invokeMethod(this, &HostRun::startJobs, Qt::QueuedConnection); // never from within a start
 }
 
 // A job's output that came back whole, in the records file, so that a run

@@ -100,7 +100,8 @@ private:
     void startJob(Host &host, std::size_t job);
     void jobEnded(Running *running);
     void record(const HostJob &job);
-    std::optional<QString> QtReachable(const std::filesystem::path &path, const std::string &name) const;
+    std::optional<QString> QtReachable(const std::filesystem::path &path, const std::string &name,
+                                       std::vector<std::filesystem::path> &links) const;
     void reportHosts();
     void closeConnections();
     void end();

@@ -500,7 +500,7 @@ void BatchRun::record(int index, const ConversionResult &result)
 // running conversions have stopped.
 void BatchRun::endOnUnexpectedError()
 {
-    m_report.generalError = GeneralErrorMessage;
+    m_report.generalError = GeneralErrorMessage();
     cancel();
 }
 

@@ -9,6 +9,7 @@
 #include "run/runprogress.h"
 #include "run/syncrecord.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -33,7 +34,10 @@ class OptionSet;
 inline const QString EndText = QStringLiteral("変換処理は終了しました。");
 inline const QString UnsupportedFilesMessage =
     QStringLiteral("変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい。");
-inline const QString GeneralErrorMessage = QStringLiteral("原因が特定できないエラーが生じました。処理を中止します。");
+inline QString GeneralErrorMessage()
+{
+    return QCoreApplication::translate("Messages", "原因が特定できないエラーが生じました。処理を中止します。");
+}
 inline const QString StopFailedMessage = QStringLiteral("変換を中止できませんでした。");
 inline const QString SyncRecordDamagedMessage = QStringLiteral(
     "ﾌｫﾙﾀﾞ同期の記録 (.sorvane-sync) の一部が読めませんでした。記録から分からない変換済みﾌｧｲﾙには触れず、"
