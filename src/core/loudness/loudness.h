@@ -118,7 +118,7 @@ struct SourceLoudness
 std::optional<LevellingGain> LevelledGain(const LevellingChoice &choice, const SourceLoudness &loudness);
 
 // A source's loudness as one word for a plan's record and --loudness:
-// "-20.53,0.912345,-19.80,0.950000" (its integrated loudness and true peak,
+// "-20.5312,0.912345,-19.8000,0.950000" (its integrated loudness and true peak,
 // then its album's; "-inf" for silence), and back (nothing when malformed).
 QByteArray LoudnessFigures(const SourceLoudness &loudness);
 std::optional<SourceLoudness> LoudnessFromFigures(const QByteArray &figures);
