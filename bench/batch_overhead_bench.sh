@@ -52,6 +52,7 @@ for round in $(seq 1 "$rounds"); do
   printf 'round %d: sorvane-batch %.2f s (cpu %.2f s), command lines in a shell %.2f s (cpu %.2f s), ratio %.3f (cpu %.3f)\n' \
     "$round" "$bw" "$bc" "$sw" "$sc" "${wall_ratios[-1]}" "${cpu_ratios[-1]}"
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 printf 'batch overhead: median ratio %.3f wall, %.3f processor time, over %d rounds (target at most 1.03)\n' \
   "$(median "${wall_ratios[@]}")" "$(median "${cpu_ratios[@]}")" "$rounds"

@@ -40,14 +40,14 @@ tone "$work/library/20 mix.wav" 240
 tone "$work/library/45 mix.wav" 240
 for i in $(seq -w 1 16); do tone "$work/equal/$i.wav" 60; done
 
-now() { echo "${EPOCHREALTIME/,/.}"; }
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 timed() { # seconds a command takes, into an emptied output folder
   rm -rf "$work/out"
   local start; start=$(now)
   "$@" >/dev/null 2>&1 || true
   echo "$(now) - $start" | bc
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 longest() { ls -S "$1"/*.wav | head -1; } # the largest WAV is the longest
 
 echo "on $cores cores, medians of $rounds rounds:"

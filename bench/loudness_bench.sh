@@ -22,14 +22,14 @@ done
 : >"$work/none.ini"
 options=(--settings "$work/none.ini" --set C3_01=13 --set C1_02=2 --set C1_03="$work/out" --jobs 2)
 
-now() { echo "${EPOCHREALTIME/,/.}"; }
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 timed() { # VOLUME_ROW: seconds of one run into an emptied output folder
   rm -rf "$work/out"
   local start; start=$(now)
   "$batch" "${options[@]}" --set C3_05="$1" "$work/songs" >/dev/null 2>&1 || { echo "the run failed" >&2; exit 1; }
   echo "$(now) - $start" | bc
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 plain=(); levelled=()
 for _ in $(seq 1 "$rounds"); do

@@ -36,7 +36,8 @@ for set in equal unequal long; do
   "$batch" "${options[@]}" --dry-run "$work/$set" > "$work/$set.lines"
 done
 
-now() { echo "${EPOCHREALTIME/,/.}"; }
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 
 # Seconds one command takes, writing into an emptied output folder.
 timed() {
@@ -48,7 +49,6 @@ timed() {
 ours() { timed "$batch" "${options[@]}" --jobs "$2" "$work/$1"; }
 theirs() { timed parallel --will-cite -j "$2" -a "$work/$1.lines"; }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 declare -A our_time their_time
 for set in equal unequal long; do

@@ -21,6 +21,8 @@ work=$(mktemp -d)
 export SSH_HOSTS="$work/ssh"
 # shellcheck source=tests/e2e/lib/ssh-hosts.bash
 source "$(cd "$(dirname "$0")/.." && pwd)/tests/e2e/lib/ssh-hosts.bash"
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 trap 'stop_ssh_hosts; rm -rf "$work"' EXIT
 export PATH="$build:$PATH" HOME="$work/home" PARALLEL_SSH="$SSH_HOSTS/ssh"
 mkdir "$HOME" "$work/library"
@@ -34,7 +36,6 @@ for i in $(seq -w 1 "$count"); do
 done
 printf '[SET1]\nC1_02=2\nC1_03=%s/out\n[SET3]\nC3_01=13\n' "$work/library" >job.ini
 
-now() { echo "${EPOCHREALTIME/,/.}"; }
 timed() { # seconds one command takes, into an emptied output folder
   rm -rf out
   local start; start=$(now)
@@ -42,7 +43,6 @@ timed() { # seconds one command takes, into an emptied output folder
   [ "$(find out -name '*.mp3' | wc -l)" = "$count" ] || { echo "not $count outputs after: $*" >&2; exit 1; }
   echo "$(now) - $start" | bc
 }
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 plain_rounds=(); hosts_rounds=()
 for round in $(seq 1 "$rounds"); do

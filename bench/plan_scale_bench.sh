@@ -28,7 +28,8 @@ if [ ! -e "$tree/.complete" ]; then
 fi
 find "$tree" -type f ! -name .complete -print0 >"$work/list"
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 plan_times=(); find_times=(); peaks=()
 for round in $(seq 1 "$rounds"); do
   /usr/bin/time -f '%e' -o "$work/time" sh -c 'find "$1" -type f | sort -f >"$2"' sh "$tree" "$work/sorted"

@@ -29,7 +29,8 @@ done
 options=(--settings "$work/none.ini" --set C3_01=13 --set C1_02=4 --set C1_03="$work/out")
 find "$tree" -type f -print0 >"$work/list"
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 find_times=(); stat_times=(); plan_times=(); run_times=(); peaks=()
 for round in $(seq 1 "$rounds"); do
   /usr/bin/time -f '%e' -o "$work/time" sh -c 'find "$1" -type f | sort -f >"$2"' sh "$tree" "$work/sorted"

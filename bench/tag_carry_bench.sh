@@ -41,5 +41,6 @@ for round in $(seq 1 "$rounds"); do
   ratios+=("$(echo "scale=4; $ticked / $clear" | bc)")
   printf 'round %d: box ticked %.2f s, box clear %.2f s, ratio %.3f\n' "$round" "$ticked" "$clear" "${ratios[-1]}"
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=bench/lib/timing.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/timing.bash"
 printf 'tag step: median ratio %.3f over %d rounds (target at most 1.05)\n' "$(median "${ratios[@]}")" "$rounds"

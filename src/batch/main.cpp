@@ -172,14 +172,11 @@ struct Measurements
     std::vector<std::optional<SourceLoudness>> loudness;
     std::vector<FailureReason> failures;
 
-    // The decision with the measuring's failure as its refusal.
-    OutputDecision refusingUnmeasured(std::size_t index, OutputDecision decision) const
+    // The decision, refused when the source cannot convert with the levelling row.
+    OutputDecision refusing(const OptionSet &options, std::size_t index, OutputDecision decision) const
     {
-        if (decision.refusal.isEmpty() && !decision.upToDate && !loudness[index]) {
-            // Not measured at all when the plan changed while the sources were measured.
-            const FailureReason reason = failures[index].kind == FailureKind::None
-                ? ReasonOf(FailureKind::LoudnessNotMeasured)
-                : failures[index];
+        if (decision.refusal.isEmpty() && !decision.upToDate) {
+            const FailureReason reason = LevellingRefusal(options, loudness[index], failures[index]);
             decision.refusalKind = reason.kind;
             decision.refusal = reason.text;
         }
@@ -226,7 +223,7 @@ int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &s
     std::size_t index = 0;
     const LevellingChoice levelling = LevellingOf(options);
     PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &given) {
-        const OutputDecision decision = measured ? measured->refusingUnmeasured(index, given) : given;
+        const OutputDecision decision = measured ? measured->refusing(options, index, given) : given;
         std::optional<double> gain;
         if (measured && measured->loudness[index])
             if (const std::optional<LevellingGain> levelled = LevelledGain(levelling, *measured->loudness[index]))
@@ -248,7 +245,7 @@ int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sou
     std::size_t index = 0;
     const std::vector<std::filesystem::path> orphans
         = PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &given) {
-              const OutputDecision decision = measured ? measured->refusingUnmeasured(index, given) : given;
+              const OutputDecision decision = measured ? measured->refusing(options, index, given) : given;
               const QByteArray figures
                   = measured && measured->loudness[index] ? LoudnessFigures(*measured->loudness[index]) : QByteArray();
               ++index;
@@ -427,7 +424,7 @@ std::optional<std::unordered_map<std::string, std::string>> ConvertOnHosts(const
     PlanBatch(
         options, sources,
         [&](const std::filesystem::path &source, const OutputDecision &given) {
-            const OutputDecision decision = measured ? measured->refusingUnmeasured(index, given) : given;
+            const OutputDecision decision = measured ? measured->refusing(options, index, given) : given;
             if (decision.refusal.isEmpty() && !decision.upToDate && !alreadyMade.owns(source, decision.output))
                 jobs.push_back({source, decision.output,
                                 measured ? LoudnessFigures(*measured->loudness[index]) : QByteArray()});
@@ -527,13 +524,13 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
                                                              "12) needs --loudness: the fourth field of the source's PLAN "
                                                              "record, from a plan made with the same options"));
         measured = Measurements{{*figures}, {FailureReason{}}};
-    } else if (CopiesWithLevelling(options) && (arguments.plan || arguments.dryRun || !hosts->isEmpty())) {
-        // A copy takes no gain: every source is refused, none measured.
-        measured = Measurements{std::vector<std::optional<SourceLoudness>>(sources.paths.size()),
-                                std::vector(sources.paths.size(), ReasonOf(FailureKind::CopyWithChanges))};
     } else if (LevellingOf(options).kind != Levelling::None
                && (arguments.plan || arguments.dryRun || !hosts->isEmpty())) {
-        measured = MeasureLoudness(options, sources.paths, choices.conversionsAtOnce);
+        // A copy takes no gain: nothing is measured, and every source is refused.
+        measured = CopiesWithLevelling(options)
+            ? Measurements{std::vector<std::optional<SourceLoudness>>(sources.paths.size()),
+                           std::vector<FailureReason>(sources.paths.size())}
+            : MeasureLoudness(options, sources.paths, choices.conversionsAtOnce);
         if (!measured)
             return Interrupted;
     }

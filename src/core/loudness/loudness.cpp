@@ -317,6 +317,16 @@ bool CopiesWithLevelling(const OptionSet &options)
     return EffectiveRow(options.C3_01) == 0 && (kind == Levelling::Track || kind == Levelling::Album);
 }
 
+FailureReason LevellingRefusal(const OptionSet &options, const std::optional<SourceLoudness> &loudness,
+                               const FailureReason &notMeasured)
+{
+    if (CopiesWithLevelling(options))
+        return ReasonOf(FailureKind::CopyWithChanges); // nothing to measure for
+    if (LevellingOf(options).kind == Levelling::None || loudness)
+        return {};
+    return notMeasured.kind != FailureKind::None ? notMeasured : ReasonOf(FailureKind::LoudnessNotMeasured);
+}
+
 bool WritesOpus(const OptionSet &options)
 {
     return EffectiveRow(options.C3_01) != 0

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failures.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -131,6 +133,11 @@ std::map<QString, QString> ReplayGainFields(const SourceLoudness &loudness, bool
 // Whether the options keep the source's format (a copy, no encoding) with a
 // row that changes the volume: a copy takes no gain.
 bool CopiesWithLevelling(const OptionSet &options);
+// Why a source cannot convert with the options' levelling row, kind None
+// when it can: a copy takes no gain; a source without its loudness fails
+// with why it was not measured (`notMeasured`), or LoudnessNotMeasured.
+FailureReason LevellingRefusal(const OptionSet &options, const std::optional<SourceLoudness> &loudness,
+                               const FailureReason &notMeasured);
 // Whether the options' format is Opus, whose loudness fields are R128_*.
 bool WritesOpus(const OptionSet &options);
 

@@ -259,16 +259,11 @@ void BatchRun::useMeasuredLoudness(std::vector<std::optional<SourceLoudness>> lo
     m_unmeasured = std::move(failures);
 }
 
-// With a levelling row, a source converts only with its loudness.
 FailureReason BatchRun::levellingRefusal(int index) const
 {
-    if (CopiesWithLevelling(m_options))
-        return ReasonOf(FailureKind::CopyWithChanges); // a copy takes no gain: nothing to measure for
-    if (LevellingOf(m_options).kind == Levelling::None || (std::size_t(index) < m_loudness.size() && m_loudness[index]))
-        return {};
-    if (std::size_t(index) < m_unmeasured.size() && m_unmeasured[index].kind != FailureKind::None)
-        return m_unmeasured[index];
-    return ReasonOf(FailureKind::LoudnessNotMeasured);
+    const std::size_t at = std::size_t(index);
+    return LevellingRefusal(m_options, at < m_loudness.size() ? m_loudness[at] : std::nullopt,
+                            at < m_unmeasured.size() ? m_unmeasured[at] : FailureReason{});
 }
 
 std::pair<int, int> BatchRun::measured() const
