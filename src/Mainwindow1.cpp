@@ -43,14 +43,6 @@ namespace sorvane {
 
 namespace {
 
-// Go while the format list has no row (as at a first start, before there is
-// a settings file): the run would copy every source unchanged.
-const QString ChooseFormatMessage =
-    QStringLiteral("ﾌｧｲﾙ形式が選ばれていません。一覧から選んでから、もう一度 Ｇｏ！ボタンを押してください。");
-
-const QString CannotOpenMessage =
-    QStringLiteral("%1 を開けませんでした。\nこの種類のﾌｧｲﾙを開くﾌﾟﾛｸﾞﾗﾑが見つかりません。");
-
 // A file URL carrying the path's bytes exactly, names that are not UTF-8 included.
 QUrl LocalFileUrl(const std::filesystem::path &path)
 {
@@ -105,11 +97,22 @@ OptionListBox *AddList(QWidget *parent, OptionList &list, QRect place, const QSt
     return Placed(new OptionListBox(list, parent), list.name(), place, hint);
 }
 
+// A label that leads into the control on its right: it ends where its
+// Japanese text placed at `at` ends, so that a translation of another width
+// stays beside the control.
+ShadowLabel *AddLeadingLabel(QWidget *parent, const char *name, const char *text, QPoint at)
+{
+    auto *label = AddLabel(parent, QString::fromLatin1(name), TMainForm1::tr(text), 11, at);
+    const int right = at.x() + label->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + 1;
+    label->move(right - label->width(), at.y());
+    return label;
+}
+
 // Where a list and its label stand: the label to the list's left.
 struct LabelledPlace
 {
     const char *labelName;
-    QString labelText;
+    const char *labelText; // untranslated
     QPoint labelAt;
     QRect place;
     QString hint;
@@ -117,7 +120,7 @@ struct LabelledPlace
 
 OptionListBox *AddLabelledList(QWidget *parent, OptionList &list, const LabelledPlace &at)
 {
-    AddLabel(parent, at.labelName, at.labelText, 11, at.labelAt);
+    AddLeadingLabel(parent, at.labelName, at.labelText, at.labelAt);
     return AddList(parent, list, at.place, at.hint);
 }
 
@@ -201,51 +204,51 @@ void TMainForm1::buildStrips()
              {258, 358})
         ->setFixedTextWidth(251, Qt::AlignRight);
 
-    connect(AddButton(this, "CButton4", QStringLiteral("ｲﾝﾌｫﾒｰｼｮﾝ"), 11, {358, 3, 76, 14},
-                      QStringLiteral(" インフォメーションの表示")),
+    connect(AddButton(this, "CButton4", tr("ｲﾝﾌｫﾒｰｼｮﾝ"), 11, {358, 3, 76, 14},
+                      tr(" インフォメーションの表示")),
             &OvalButton::clicked, this, &TMainForm1::CButton4Click);
-    connect(AddButton(this, "CButton3", QStringLiteral("？"), 12, {448, 3, 18, 14}, QStringLiteral(" ユーザーズガイド")),
+    connect(AddButton(this, "CButton3", QStringLiteral("？"), 12, {448, 3, 18, 14}, tr(" ユーザーズガイド")),
             &OvalButton::clicked, this, &TMainForm1::CButton3Click);
-    connect(AddButton(this, "CButton2", QStringLiteral("＿"), 12, {468, 3, 18, 14}, QStringLiteral(" 最小化")),
+    connect(AddButton(this, "CButton2", QStringLiteral("＿"), 12, {468, 3, 18, 14}, tr(" 最小化")),
             &OvalButton::clicked, this, &QWidget::showMinimized);
-    connect(AddButton(this, "CButton1", QStringLiteral("×"), 12, {488, 3, 18, 14}, QStringLiteral(" 閉じる")),
+    connect(AddButton(this, "CButton1", QStringLiteral("×"), 12, {488, 3, 18, 14}, tr(" 閉じる")),
             &OvalButton::clicked, this, &TMainForm1::CButton1Click);
-    m_go = AddButton(this, "CButton10", QStringLiteral("G\nｏ\n !"), 16, {452, 34, 57, 240},
-                     QStringLiteral(" 変換処理の実行"));
+    m_go = AddButton(this, "CButton10", tr("G\nｏ\n !"), 16, {452, 34, 57, 240},
+                     tr(" 変換処理の実行"));
     m_go->setEnabled(false);
     connect(m_go, &OvalButton::clicked, this, &TMainForm1::CButton10Click);
-    connect(AddButton(this, "CButton11", QStringLiteral("設定\n保存"), 16, {452, 288, 57, 56},
-                      QStringLiteral(" オリジナル設定の保存")),
+    connect(AddButton(this, "CButton11", tr("設定\n保存"), 16, {452, 288, 57, 56},
+                      tr(" オリジナル設定の保存")),
             &OvalButton::clicked, this, &TMainForm1::CButton11Click);
 }
 
 void TMainForm1::buildSourcePanel(QWidget *panel)
 {
-    AddCaption(panel, "dLabel1", QStringLiteral("変換対象ﾌｧｲﾙ"), 15, Qt::white, {2, 12, 20, 110});
+    AddCaption(panel, "dLabel1", tr("変換対象ﾌｧｲﾙ"), 15, Qt::white, {2, 12, 20, 110});
     AddBevel(panel, "Bevel1", {22, 6, 412, 123});
-    AddLabel(panel, "L0_01", QStringLiteral("対象ﾌｧｲﾙ ："), 11, {29, 14})->setFixedTextWidth(56, Qt::AlignRight);
-    connect(AddButton(panel, "CButton12", QStringLiteral("ｸﾘｱ→"), 11, {27, 30, 57, 16},
-                      QStringLiteral(" 登録したファイルのクリア")),
+    AddLabel(panel, "L0_01", tr("対象ﾌｧｲﾙ ："), 11, {29, 14})->setFixedTextWidth(56, Qt::AlignRight);
+    connect(AddButton(panel, "CButton12", tr("ｸﾘｱ→"), 11, {27, 30, 57, 16},
+                      tr(" 登録したファイルのクリア")),
             &OvalButton::clicked, this, &TMainForm1::CButton12Click);
-    connect(AddButton(panel, "CButton13", QStringLiteral("再生"), 11, {27, 50, 57, 46},
-                      QStringLiteral(" プレビュー画面の表示")),
+    connect(AddButton(panel, "CButton13", tr("再生"), 11, {27, 50, 57, 46},
+                      tr(" プレビュー画面の表示")),
             &OvalButton::clicked, this, &TMainForm1::CButton13Click);
 
     m_sourceList = Placed(new SourceListView(panel), QStringLiteral("ListBox1"), {88, 10, 340, 92},
-                          QStringLiteral(" 変換対象ファイル"));
+                          tr(" 変換対象ファイル"));
 
-    m_destinationMode = AddLabelledList(panel, m_options.C1_02, {"L0_02", QStringLiteral("保存先 ："), {42, 110},
-                                                                 {88, 104, 142, 19}, QStringLiteral(" 動画ﾌｧｲﾙの保存先")});
-    m_folderLabel = AddLabel(panel, "L0_03", QStringLiteral("ﾌｫﾙﾀﾞ ："), 11, {246, 110});
+    m_destinationMode = AddLabelledList(panel, m_options.C1_02, {"L0_02", QT_TR_NOOP("保存先 ："), {42, 110},
+                                                                 {88, 104, 142, 19}, tr(" 動画ﾌｧｲﾙの保存先")});
+    m_folderLabel = AddLeadingLabel(panel, "L0_03", QT_TR_NOOP("ﾌｫﾙﾀﾞ ："), {246, 110});
     m_folder = Placed(new FolderField(panel), QStringLiteral("C1_03"), {286, 104, 142, 19},
-                      QStringLiteral(" 保存先のﾌｫﾙﾀﾞ"));
-    m_presets = AddLabelledList(panel, m_options.C2_00, {"L1_00", QStringLiteral("おまかせ ："), {33, 138},
-                                                         {88, 134, 340, 19}, QStringLiteral(" おまかせ設定")});
+                      tr(" 保存先のﾌｫﾙﾀﾞ"));
+    m_presets = AddLabelledList(panel, m_options.C2_00, {"L1_00", QT_TR_NOOP("おまかせ ："), {33, 138},
+                                                         {88, 134, 340, 19}, tr(" おまかせ設定")});
 }
 
 void TMainForm1::buildAudioPanel(QWidget *panel)
 {
-    AddCaption(panel, "dxfLabel1", QStringLiteral("音声設定"), 15, Rgb(0xC4FFFF), {2, 8, 20, 70});
+    AddCaption(panel, "dxfLabel1", tr("音声設定"), 15, Rgb(0xC4FFFF), {2, 8, 20, 70});
     AddBevel(panel, "Bevel2", {22, 6, 205, 28});
     AddBevel(panel, "Bevel5", {22, 38, 205, 48});
     AddBevel(panel, "Bevel6", {230, 6, 205, 48});
@@ -256,51 +259,52 @@ void TMainForm1::buildAudioPanel(QWidget *panel)
         LabelledPlace at;
     } lists[] = {
         {&TMainForm1::m_format, &OptionSet::C3_01,
-         {"L2_01", QStringLiteral("ﾌｧｲﾙ形式 ："), {28, 14}, {88, 10, 132, 19}, QStringLiteral(" 音声のﾌｧｲﾙ形式(ｺｰﾃﾞｯｸ)")}},
+         {"L2_01", QT_TR_NOOP("ﾌｧｲﾙ形式 ："), {28, 14}, {88, 10, 132, 19}, tr(" 音声のﾌｧｲﾙ形式(ｺｰﾃﾞｯｸ)")}},
         {&TMainForm1::m_channels, &OptionSet::C3_04,
-         {"L3_04", QStringLiteral("ﾁｬﾝﾈﾙ ："), {42, 42}, {88, 42, 132, 19}, QStringLiteral(" 音声のﾁｬﾝﾈﾙ")}},
+         {"L3_04", QT_TR_NOOP("ﾁｬﾝﾈﾙ ："), {42, 42}, {88, 42, 132, 19}, tr(" 音声のﾁｬﾝﾈﾙ")}},
         {&TMainForm1::m_volume, &OptionSet::C3_05,
-         {"L3_05", QStringLiteral("音量補正 ："), {31, 66}, {88, 62, 132, 19}, QStringLiteral(" 音声のﾎﾞﾘｭｰﾑ")}},
+         {"L3_05", QT_TR_NOOP("音量補正 ："), {31, 66}, {88, 62, 132, 19}, tr(" 音声のﾎﾞﾘｭｰﾑ")}},
         {&TMainForm1::m_sampleRate, &OptionSet::C3_03,
-         {"L3_03", QStringLiteral("ｻﾝﾌﾟﾙﾚｰﾄ ："), {236, 14}, {296, 10, 132, 19}, QStringLiteral(" 音声のｻﾝﾌﾟﾙﾚｰﾄ")}},
+         {"L3_03", QT_TR_NOOP("ｻﾝﾌﾟﾙﾚｰﾄ ："), {236, 14}, {296, 10, 132, 19}, tr(" 音声のｻﾝﾌﾟﾙﾚｰﾄ")}},
         {&TMainForm1::m_bitRate, &OptionSet::C3_02,
-         {"L3_02", QStringLiteral("ﾋﾞｯﾄﾚｰﾄ ："), {245, 34}, {296, 30, 132, 19}, QStringLiteral(" 音声のﾋﾞｯﾄﾚｰﾄ")}},
+         {"L3_02", QT_TR_NOOP("ﾋﾞｯﾄﾚｰﾄ ："), {245, 34}, {296, 30, 132, 19}, tr(" 音声のﾋﾞｯﾄﾚｰﾄ")}},
     };
     for (const auto &[box, list, at] : lists)
         this->*box = AddLabelledList(panel, m_options.*list, at);
 
     AddBevel(panel, "Bevel8", {230, 58, 205, 28});
     m_keepTags = Placed(new QCheckBox(panel), QStringLiteral("CheckBox6"), {236, 66, 12, 12},
-                        QStringLiteral(" 元のﾌｧｲﾙのｼﾞｬｹｯﾄ画像と曲情報(ﾀｸﾞ)を変換後のﾌｧｲﾙに引き継ぎます"));
-    AddLabel(panel, "L3_06", QStringLiteral("ｼﾞｬｹｯﾄ画像とﾀｸﾞを保持"), 11, {254, 67});
+                        tr(" 元のﾌｧｲﾙのｼﾞｬｹｯﾄ画像と曲情報(ﾀｸﾞ)を変換後のﾌｧｲﾙに引き継ぎます"));
+    AddLabel(panel, "L3_06", tr("ｼﾞｬｹｯﾄ画像とﾀｸﾞを保持"), 11, {254, 67});
 }
 
 void TMainForm1::buildOptionPanel(QWidget *panel)
 {
-    AddCaption(panel, "dxfLabel2", QStringLiteral("オプション"), 12, Rgb(0xFFFF80), {2, 2, 20, 82});
+    AddCaption(panel, "dxfLabel2", tr("オプション"), 12, Rgb(0xFFFF80), {2, 2, 20, 82});
     AddBevel(panel, "Bevel7", {22, 6, 413, 24});
     AddBevel(panel, "Bevel11", {22, 30, 413, 46});
     m_multithread = new QCheckBox(panel);
     m_multithread->setObjectName(QStringLiteral("CheckBox1"));
     m_multithread->setGeometry(28, 12, 12, 12);
     AddLabel(panel, "L4_01",
-             QStringLiteral("ﾏﾙﾁｽﾚｯﾄﾞ高速変換 (ﾏﾙﾁｽﾚｯﾄﾞ対応CPU<Core2Duo等>以外はｴﾗｰになります)"), 11, {46, 13});
+             tr("ﾏﾙﾁｽﾚｯﾄﾞ高速変換 (ﾏﾙﾁｽﾚｯﾄﾞ対応CPU<Core2Duo等>以外はｴﾗｰになります)"), 11, {46, 13});
     m_rangeOn = new QCheckBox(panel);
     m_rangeOn->setObjectName(QStringLiteral("CheckBox5"));
     m_rangeOn->setGeometry(28, 36, 12, 12);
     AddLabel(panel, "L4_04",
-             QStringLiteral("変換範囲を指定する (音声/動画の尺を超えた範囲を指定するとｴﾗｰになります)"), 11, {46, 37});
+             tr("変換範囲を指定する (音声/動画の尺を超えた範囲を指定するとｴﾗｰになります)"), 11, {46, 37});
 
-    const QString startHint = QStringLiteral(" 変換開始位置(時：分：秒単位)");
-    const QString lengthHint = QStringLiteral(" 変換終了位置(時：分：秒単位)");
-    const std::array<const char *, OptionSet::RangeFieldCount> unitTexts{"時", "分", "秒から", "時", "分", "秒間"};
+    const QString startHint = tr(" 変換開始位置(時：分：秒単位)");
+    const QString lengthHint = tr(" 変換終了位置(時：分：秒単位)");
+    const std::array<const char *, OptionSet::RangeFieldCount> unitTexts{
+        QT_TR_NOOP("時"), QT_TR_NOOP("分"), QT_TR_NOOP("秒から"), QT_TR_NOOP("時"), QT_TR_NOOP("分"), QT_TR_NOOP("秒間")};
     for (int field = 0; field < OptionSet::RangeFieldCount; ++field) {
         const int left = field < 3 ? 44 + 60 * field : 240 + 60 * (field - 3);
         m_rangeFields[field] = Placed(new SpinField(OptionSet::RangeFieldMaximum[field], panel),
                                       QStringLiteral("C4_01_%1").arg(field + 1), {left, 50, 40, 19},
                                       field < 3 ? startHint : lengthHint);
         m_rangeLabels[field] = AddLabel(panel, QStringLiteral("L4_04_%1").arg(field + 1),
-                                        QString::fromUtf8(unitTexts[field]), 11, {left + 44, 57});
+                                        tr(unitTexts[field]), 11, {left + 44, 57});
     }
 }
 
@@ -460,7 +464,8 @@ void TMainForm1::openWithDesktop(const QUrl &url, const QString &name)
 {
     OpenWithDesktop(url, [window = QPointer(this), name](const QString &words) {
         if (window)
-            Notify(window, CannotOpenMessage.arg(name), words, QMessageBox::Warning);
+            Notify(window, tr("%1 を開けませんでした。\nこの種類のﾌｧｲﾙを開くﾌﾟﾛｸﾞﾗﾑが見つかりません。").arg(name), words,
+                   QMessageBox::Warning);
     });
 }
 
@@ -575,7 +580,10 @@ void TMainForm1::CButton10Click()
     if (const OptionList *unchosen = ListToChooseBeforeRun(m_options)) {
         QApplication::beep();
         findChild<QWidget *>(unchosen->name())->setFocus(Qt::OtherFocusReason);
-        Notify(this, ChooseFormatMessage, {}, QMessageBox::Warning);
+        // Go while the format list has no row (as at a first start, before
+        // there is a settings file): the run would copy every source unchanged.
+        Notify(this, tr("ﾌｧｲﾙ形式が選ばれていません。一覧から選んでから、もう一度 Ｇｏ！ボタンを押してください。"), {},
+               QMessageBox::Warning);
         return;
     }
     followOptions();
@@ -643,7 +651,7 @@ void TMainForm1::stopRequested()
     if (m_run && m_run->requestStop(m_followed))
         return;
     QApplication::beep();
-    Notify(nullptr, StopFailedMessage); // the main window is disabled; the progress window goes at the end
+    Notify(nullptr, StopFailedMessage()); // the main window is disabled; the progress window goes at the end
 }
 
 void TMainForm1::runFinished(const BatchReport &report)
@@ -676,14 +684,14 @@ void TMainForm1::runFinished(const BatchReport &report)
     }
     if (!report.failures.isEmpty()) {
         QApplication::beep();
-        Notify(this, UnsupportedFilesMessage, EndReportDetails(report));
+        Notify(this, UnsupportedFilesMessage(), EndReportDetails(report));
     }
     if (report.syncRecordDamaged)
-        Notify(this, SyncRecordDamagedMessage, {}, QMessageBox::Warning);
+        Notify(this, SyncRecordDamagedMessage(), {}, QMessageBox::Warning);
     if (!report.orphans.empty())
         askToRemoveOrphans(report.orphans);
     QApplication::beep();
-    m_intake.setPrompt(EndText);
+    m_intake.setPrompt(EndText());
 }
 
 // The folder-sync mode's outputs whose sources are gone go only when the
@@ -693,7 +701,7 @@ void TMainForm1::askToRemoveOrphans(const std::vector<std::filesystem::path> &or
     QStringList names;
     for (const std::filesystem::path &orphan : orphans)
         names.append(DisplayPath(orphan));
-    auto *box = new QMessageBox(QMessageBox::Question, ApplicationTitle, RemoveOrphansQuestion.arg(orphans.size()),
+    auto *box = new QMessageBox(QMessageBox::Question, ApplicationTitle, RemoveOrphansQuestion(orphans.size()),
                                 QMessageBox::Yes | QMessageBox::No, this);
     box->setObjectName(QStringLiteral("RemoveOrphans"));
     box->setDefaultButton(QMessageBox::No);
@@ -709,24 +717,24 @@ void TMainForm1::askToRemoveOrphans(const std::vector<std::filesystem::path> &or
 // Saves the four audio lists' choices as a new preset under a typed name.
 void TMainForm1::CButton11Click()
 {
-    Tell(this, PresetText::SaveAnnouncement);
+    Tell(this, PresetText::SaveAnnouncement());
     QInputDialog input(this);
-    input.setWindowTitle(PresetText::NameDialogCaption);
-    input.setLabelText(PresetText::NameDialogPrompt);
+    input.setWindowTitle(PresetText::NameDialogCaption());
+    input.setLabelText(PresetText::NameDialogPrompt());
     input.setOkButtonText(QStringLiteral("OK"));
-    input.setCancelButtonText(QStringLiteral("キャンセル"));
+    input.setCancelButtonText(tr("キャンセル"));
     input.findChild<QLineEdit *>()->setMaxLength(PresetText::NameMaxLength);
     const QString name = input.exec() == QDialog::Accepted ? input.textValue() : QString();
     try {
         if (!SavePreset(m_presetFile, m_options, name)) {
-            Tell(this, PresetText::EmptyName);
+            Tell(this, PresetText::EmptyName());
             return;
         }
     } catch (const Failure &failure) {
         ShowErrorBox(failure.message(), this);
         return;
     }
-    Tell(this, PresetText::Saved);
+    Tell(this, PresetText::Saved());
 }
 
 void TMainForm1::CButton12Click()

@@ -43,10 +43,10 @@ TProgressForm1::TProgressForm1(QWidget *parent)
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
     m_bar->setGeometry(8, 48, 300, 15);
 
-    m_cancel = new OvalButton(QStringLiteral("ｷｬﾝｾﾙ"), 12, this);
+    m_cancel = new OvalButton(tr("ｷｬﾝｾﾙ"), 12, this);
     m_cancel->setObjectName(QStringLiteral("CButton1"));
     m_cancel->setGeometry(236, 4, 76, 16);
-    m_cancel->setToolTip(QStringLiteral(" キャンセル"));
+    m_cancel->setToolTip(tr(" キャンセル"));
     connect(m_cancel, &OvalButton::clicked, this, &TProgressForm1::cancelRequested);
 
     m_timer.setInterval(PollInterval);

@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QMessageBox>
 
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,8 +81,10 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // Every window of the program's, message boxes and Qt's dialogs included,
     // in its own face rather than whatever the system falls back to.
     setFont(UiFont(12));
-    // The window's own texts are all Japanese as yet: only Qt's follow the user.
-    InstallQtTranslations(*this, QLocale::system().uiLanguages());
+    // Before any window: every text is translated as it is made.
+    const QStringList languages = QLocale::system().uiLanguages();
+    InstallProgramTranslations(*this, languages);
+    InstallQtTranslations(*this, languages);
 }
 
 // The hint window is a widget of the application's; left to the application's

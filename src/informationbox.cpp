@@ -4,6 +4,7 @@
 #include "converter/converter.h"
 #include "settings/appfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -30,8 +31,8 @@ QString InformationText(const AppFiles &files, const QString &converter, const Q
 {
     const QString converterLines = converter.isEmpty()
         ? ConverterNotFoundMessage()
-        : QStringLiteral("変換プログラム: %1\nバージョン: %2").arg(QDir::toNativeSeparators(converter), converterVersion);
-    return QStringLiteral("%1 Ver.%2\n\n%3\n\n設定ファイル: %4\nおまかせ設定: %5\n\n%6")
+        : QCoreApplication::translate("InformationBox", "変換プログラム: %1\nバージョン: %2").arg(QDir::toNativeSeparators(converter), converterVersion);
+    return QCoreApplication::translate("InformationBox", "%1 Ver.%2\n\n%3\n\n設定ファイル: %4\nおまかせ設定: %5\n\n%6")
         .arg(ApplicationTitle, QStringLiteral(SORVANE_VERSION), converterLines,
              QDir::toNativeSeparators(files.settingsFile), QDir::toNativeSeparators(files.presetFile), Licence());
 }
@@ -49,11 +50,11 @@ void AskVersion(const QString &converter, QMessageBox *box, const AppFiles &file
     };
     QObject::connect(process, &QProcess::finished, process, [process, show] {
         const QString version = ConverterVersion(process->readAllStandardOutput());
-        show(version.isEmpty() ? QStringLiteral("不明") : version);
+        show(version.isEmpty() ? QCoreApplication::translate("InformationBox", "不明") : version);
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [show](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            show(QStringLiteral("不明 (起動できませんでした)"));
+            show(QCoreApplication::translate("InformationBox", "不明 (起動できませんでした)"));
     });
     process->start(converter, {QStringLiteral("-version")});
 }
@@ -64,7 +65,7 @@ void ShowInformation(QWidget *parent, const AppFiles &files)
 {
     const QString converter = FindConverter();
     auto *box = new QMessageBox(QMessageBox::Information, ApplicationTitle,
-                                InformationText(files, converter, QStringLiteral("調べています…")), QMessageBox::Ok, parent);
+                                InformationText(files, converter, QCoreApplication::translate("InformationBox", "調べています…")), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("InformationBox"));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -113,7 +113,7 @@ public:
                             : m_model.greyed(index.row()) ? GreyedText
                                                           : ListText);
             painter->drawText(cell.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              m_list.columnText(index.row(), column));
+                              m_list.shownColumnText(index.row(), column));
             left = right;
         }
         painter->restore();
@@ -234,7 +234,7 @@ void OptionListBox::paintEvent(QPaintEvent *)
 
     const QRect text(2, 2, arrow.left() - 3, height() - 4);
     painter.setPen(isEnabled() ? Rgb(0x464646) : palette().color(QPalette::Disabled, QPalette::Text));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_list.getSelectedText());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_list.shownSelectedText());
     if (hasFocus()) // a mark of our own: a platform's may tint the face and hide its cue colour
         DrawFocusMark(painter, text.adjusted(-1, -1, 0, 1), ListText);
 }

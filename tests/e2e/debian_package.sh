@@ -36,7 +36,7 @@ TMPDIR="$work/tmp" lintian --fail-on error,warning --no-tag-display-limit "$deb"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/sorvane-request usr/bin/sorvane-batch \
-    usr/share/sorvane-request/profile.txt usr/share/sorvane-request/Readme.txt \
+    usr/share/sorvane-request/profile.txt usr/share/sorvane-request/Readme.txt usr/share/sorvane-request/Readme_en.txt \
     usr/share/doc/sorvane-request/copyright usr/share/doc/sorvane-request/changelog.gz \
     usr/share/man/man1/sorvane-request.1.gz usr/share/man/man1/sorvane-batch.1.gz \
     usr/share/icons/hicolor/scalable/apps/sorvane-request.svg \

@@ -206,7 +206,7 @@ TEST_F(DesktopOnABus, OnlyALongRunThatEndsUnseenIsAnnounced)
     const NotificationService::Notification &first = service.received[0];
     EXPECT_EQ(first.application, QStringLiteral("Sorvane! Request"));
     EXPECT_EQ(first.icon, QStringLiteral("sorvane-request"));
-    EXPECT_EQ(first.summary, EndText);
+    EXPECT_EQ(first.summary, EndText());
     EXPECT_EQ(first.body, QStringLiteral("変換 3 件・失敗 2 件・中止 1 件"));
     EXPECT_EQ(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("sorvane-request"));
     EXPECT_EQ(first.timeout, -1);

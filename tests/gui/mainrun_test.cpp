@@ -128,7 +128,7 @@ TEST_F(MainRunTest, GoConvertsTheListWithTheProgressWindowAndAgainWithNewNames)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_TRUE(window.isEnabled());
-    EXPECT_EQ(window.prompt(), EndText);
+    EXPECT_EQ(window.prompt(), EndText());
     EXPECT_EQ(window.findChild<TProgressForm1 *>(), nullptr) << "the progress window is released";
     EXPECT_EQ(testsupport::fs::last_write_time(musicPath("a.flac")), testsupport::fs::last_write_time(musicPath("a.wav")));
     EXPECT_TRUE(testsupport::fs::is_regular_file(musicPath("b.flac")));
@@ -166,9 +166,9 @@ TEST_F(MainRunTest, FailedSourcesAreReportedAtTheEnd)
     pressGoAndWait();
     QMessageBox *report = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (report = window.findChild<QMessageBox *>()) != nullptr; }, 5000));
-    EXPECT_EQ(report->text(), UnsupportedFilesMessage);
+    EXPECT_EQ(report->text(), UnsupportedFilesMessage());
     EXPECT_TRUE(report->detailedText().contains(music.filePath(QStringLiteral("a.wav"))));
-    EXPECT_EQ(window.prompt(), EndText);
+    EXPECT_EQ(window.prompt(), EndText());
     report->close();
 }
 
@@ -205,7 +205,7 @@ TEST_F(MainRunTest, TheFolderSyncModeAsksBeforeRemovingOutputsOfGoneSources)
         }});
         pressGoAndWait();
         ASSERT_TRUE(QTest::qWaitFor([&] { return answers.done(); }, 5000)) << "no question came";
-        EXPECT_EQ(answers.texts(), QStringList{RemoveOrphansQuestion.arg(1)});
+        EXPECT_EQ(answers.texts(), QStringList{RemoveOrphansQuestion(1)});
         EXPECT_EQ(offered, QMessageBox::No);
         EXPECT_EQ(details, QtPath(outPath / "B/b.mp3"));
         QTest::qWait(100);
@@ -222,7 +222,7 @@ TEST_F(MainRunTest, CancelStopsTheRunningConversion)
     QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isRunning(); }, 20000));
     testsupport::RemoveFakeConverter();
-    EXPECT_EQ(window.prompt(), EndText);
+    EXPECT_EQ(window.prompt(), EndText());
     EXPECT_EQ(window.findChild<QMessageBox *>(), nullptr) << "a stop is no failure";
     for (const auto &entry : testsupport::fs::directory_iterator(PathFromQt(music.path())))
         EXPECT_TRUE(entry.path().filename() == "a.wav" || entry.path().filename() == "b.wav"

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace sorvane {
@@ -16,6 +17,11 @@ UiLanguage ChosenUiLanguage(const QStringList &uiLanguages)
             return UiLanguage::English;
     }
     return uiLanguages.isEmpty() ? UiLanguage::Japanese : UiLanguage::English;
+}
+
+UiLanguage CurrentUiLanguage()
+{
+    return ChosenUiLanguage(QLocale::system().uiLanguages());
 }
 
 namespace {

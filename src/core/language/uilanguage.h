@@ -15,6 +15,8 @@ enum class UiLanguage { Japanese, English };
 // preference and gets Japanese, as does no list at all; any other list
 // English.
 UiLanguage ChosenUiLanguage(const QStringList &uiLanguages);
+// The language chosen for the user the system names (QLocale::system()).
+UiLanguage CurrentUiLanguage();
 
 // The program's own texts in the language chosen for `uiLanguages`: none to
 // load for Japanese, its source language; for English the translation the

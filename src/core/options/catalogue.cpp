@@ -1,26 +1,33 @@
 #include "options/catalogue.h"
 
+#include <QCoreApplication>
+
 namespace sorvane::Catalogue {
 namespace {
 
-void Append(OptionList &list, std::initializer_list<const char16_t *> rows)
+void Append(OptionList &list, std::initializer_list<const char *> rows)
 {
-    for (const char16_t *row : rows)
-        list.appendRow(QString::fromUtf16(row));
+    for (const char *row : rows)
+        list.appendRow(QString::fromUtf8(row));
 }
 
 } // namespace
 
-const QString PresetHeaderRow = QStringLiteral("手動,[形式],[ﾁｬﾝﾈﾙ],[ｺｰﾃﾞｯｸ],[ｻﾝﾌﾟﾙﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ]");
+// Rows in words are marked for translation. The window shows a row's
+// translation (OptionList::shownColumnText): a comma text with the row's
+// columns, each quoted where it holds a blank. The rows themselves stay the
+// stored data in every language.
+const QString PresetHeaderRow =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("Options", "手動,[形式],[ﾁｬﾝﾈﾙ],[ｺｰﾃﾞｯｸ],[ｻﾝﾌﾟﾙﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ]"));
 
 void FillDestinationModes(OptionList &list)
 {
     Append(list, {
-        u"変換元と同じﾌｫﾙﾀﾞ(別名),ﾌｧｲﾙ名が同じ場合は別名保存",
-        u"変換元と同じﾌｫﾙﾀﾞ(上書),ﾌｧｲﾙ名が同じ場合は上書き保存",
-        u"ﾌｫﾙﾀﾞ指定",
-        u"ﾌｫﾙﾀﾞ指定(構成維持),元のﾌｫﾙﾀﾞ構成を保存先に再現",
-        u"ﾌｫﾙﾀﾞ同期(構成維持),変更されたﾌｧｲﾙだけを変換",
+        QT_TRANSLATE_NOOP("Options", "変換元と同じﾌｫﾙﾀﾞ(別名),ﾌｧｲﾙ名が同じ場合は別名保存"),
+        QT_TRANSLATE_NOOP("Options", "変換元と同じﾌｫﾙﾀﾞ(上書),ﾌｧｲﾙ名が同じ場合は上書き保存"),
+        QT_TRANSLATE_NOOP("Options", "ﾌｫﾙﾀﾞ指定"),
+        QT_TRANSLATE_NOOP("Options", "ﾌｫﾙﾀﾞ指定(構成維持),元のﾌｫﾙﾀﾞ構成を保存先に再現"),
+        QT_TRANSLATE_NOOP("Options", "ﾌｫﾙﾀﾞ同期(構成維持),変更されたﾌｧｲﾙだけを変換"),
     });
 }
 
@@ -32,94 +39,94 @@ void FillPresetHeader(OptionList &list)
 void FillFormats(OptionList &list)
 {
     Append(list, {
-        u"自動,元のﾌｧｲﾙ形式を維持",
-        u"4XM,ADPCM_4XM,4X-IMA-ADPCM",
-        u"AC3,AC3",
-        u"AMR,LIBAMR_NB,AMR-NB",
-        u"AMR,LIBAMR_WB,AMR-WB",
-        u"AU,PCM_ALAW",
-        u"AU,PCM_MULAW",
-        u"FLAC,FLAC,FreeLosslessAudio",
-        u"G726,G726,G.726-ADPCM",
-        u"GSM,LIBGSM,GSM",
-        u"GSM,LIBGSM_MS,GSM-MS",
-        u"M4A,LIBFAAC,AAC(AdvancedAudio)",
-        u"MP2,MP2,MP2(MPEG-AudioLayer2)",
-        u"MP3,LIBMP3LAME,MP3(MPEG-AudioLayer3)",
-        u"OGG,VORBIS,Ogg-Vorbis",
-        u"ROQ,ROQ_DPCM",
-        u"WAV,PCM_S8,WAVE-PCM(8bit)",
-        u"WAV,PCM_S16BE,WAVE-PCM(16bit)",
-        u"WAV,PCM_S16LE,WAVE-PCM(16bit)",
-        u"WAV,PCM_S24BE,WAVE-PCM(24bit)",
-        u"WAV,PCM_S24DAUD,WAVE-PCM(24bit)",
-        u"WAV,PCM_S24LE,WAVE-PCM(24bit)",
-        u"WAV,PCM_S32BE,WAVE-PCM(32bit)",
-        u"WAV,PCM_S32LE,WAVE-PCM(32bit)",
-        u"WAV,PCM_U8,WAVE-PCM(8bit)",
-        u"WAV,PCM_U16BE,WAVE-PCM(16bit)",
-        u"WAV,PCM_U16LE,WAVE-PCM(16bit)",
-        u"WAV,PCM_U24BE,WAVE-PCM(24bit)",
-        u"WAV,PCM_U24LE,WAVE-PCM(24bit)",
-        u"WAV,PCM_U32BE,WAVE-PCM(32bit)",
-        u"WAV,PCM_U32LE,WAVE-PCM(32bit)",
-        u"WAV,PCM_ZORK,WAVE-PCM(ZORK)",
-        u"WMA,WMAV1,WindowsMediaAudio1",
-        u"WMA,WMAV2,WindowsMediaAudio2",
-        u"XA,ADPCM_XA,CDROM-XA-ADPCM",
-        u"M4A,AAC,AAC-LC(AdvancedAudioCoding)",
-        u"OGG,LIBVORBIS,Ogg-Vorbis(libvorbis)",
-        u"OPUS,LIBOPUS,Opus",
-        u"M4A,ALAC,AppleLossless",
+        QT_TRANSLATE_NOOP("Options", "自動,元のﾌｧｲﾙ形式を維持"),
+        "4XM,ADPCM_4XM,4X-IMA-ADPCM",
+        "AC3,AC3",
+        "AMR,LIBAMR_NB,AMR-NB",
+        "AMR,LIBAMR_WB,AMR-WB",
+        "AU,PCM_ALAW",
+        "AU,PCM_MULAW",
+        "FLAC,FLAC,FreeLosslessAudio",
+        "G726,G726,G.726-ADPCM",
+        "GSM,LIBGSM,GSM",
+        "GSM,LIBGSM_MS,GSM-MS",
+        "M4A,LIBFAAC,AAC(AdvancedAudio)",
+        "MP2,MP2,MP2(MPEG-AudioLayer2)",
+        "MP3,LIBMP3LAME,MP3(MPEG-AudioLayer3)",
+        "OGG,VORBIS,Ogg-Vorbis",
+        "ROQ,ROQ_DPCM",
+        "WAV,PCM_S8,WAVE-PCM(8bit)",
+        "WAV,PCM_S16BE,WAVE-PCM(16bit)",
+        "WAV,PCM_S16LE,WAVE-PCM(16bit)",
+        "WAV,PCM_S24BE,WAVE-PCM(24bit)",
+        "WAV,PCM_S24DAUD,WAVE-PCM(24bit)",
+        "WAV,PCM_S24LE,WAVE-PCM(24bit)",
+        "WAV,PCM_S32BE,WAVE-PCM(32bit)",
+        "WAV,PCM_S32LE,WAVE-PCM(32bit)",
+        "WAV,PCM_U8,WAVE-PCM(8bit)",
+        "WAV,PCM_U16BE,WAVE-PCM(16bit)",
+        "WAV,PCM_U16LE,WAVE-PCM(16bit)",
+        "WAV,PCM_U24BE,WAVE-PCM(24bit)",
+        "WAV,PCM_U24LE,WAVE-PCM(24bit)",
+        "WAV,PCM_U32BE,WAVE-PCM(32bit)",
+        "WAV,PCM_U32LE,WAVE-PCM(32bit)",
+        "WAV,PCM_ZORK,WAVE-PCM(ZORK)",
+        "WMA,WMAV1,WindowsMediaAudio1",
+        "WMA,WMAV2,WindowsMediaAudio2",
+        "XA,ADPCM_XA,CDROM-XA-ADPCM",
+        "M4A,AAC,AAC-LC(AdvancedAudioCoding)",
+        "OGG,LIBVORBIS,Ogg-Vorbis(libvorbis)",
+        "OPUS,LIBOPUS,Opus",
+        "M4A,ALAC,AppleLossless",
     });
 }
 
 void FillBitRates(OptionList &list)
 {
     Append(list, {
-        u"自動,元のｻﾝﾌﾟﾙﾋﾞｯﾄを維持",
-        u"16kbps", u"20kbps", u"24kbps", u"28kbps", u"32kbps", u"40kbps",
-        u"48kbps", u"56kbps", u"64kbps", u"80kbps", u"96kbps", u"112kbps",
-        u"128kbps", u"160kbps", u"192kbps", u"224kbps", u"256kbps", u"320kbps",
+        QT_TRANSLATE_NOOP("Options", "自動,元のｻﾝﾌﾟﾙﾋﾞｯﾄを維持"),
+        "16kbps", "20kbps", "24kbps", "28kbps", "32kbps", "40kbps",
+        "48kbps", "56kbps", "64kbps", "80kbps", "96kbps", "112kbps",
+        "128kbps", "160kbps", "192kbps", "224kbps", "256kbps", "320kbps",
     });
 }
 
 void FillSampleRates(OptionList &list)
 {
     Append(list, {
-        u"自動,元のｻﾝﾌﾟﾘﾝｸﾞﾚｰﾄを維持",
-        u"8000Hz", u"11025Hz", u"16000Hz", u"22050Hz", u"24000Hz",
-        u"32000Hz", u"41000Hz", u"44100Hz", u"48000Hz",
+        QT_TRANSLATE_NOOP("Options", "自動,元のｻﾝﾌﾟﾘﾝｸﾞﾚｰﾄを維持"),
+        "8000Hz", "11025Hz", "16000Hz", "22050Hz", "24000Hz",
+        "32000Hz", "41000Hz", "44100Hz", "48000Hz",
     });
 }
 
 void FillChannels(OptionList &list)
 {
     Append(list, {
-        u"自動,元のﾁｬﾝﾈﾙ数を維持",
-        u"1,ﾓﾉﾗﾙ",
-        u"2,ｽﾃﾚｵ",
+        QT_TRANSLATE_NOOP("Options", "自動,元のﾁｬﾝﾈﾙ数を維持"),
+        QT_TRANSLATE_NOOP("Options", "1,ﾓﾉﾗﾙ"),
+        QT_TRANSLATE_NOOP("Options", "2,ｽﾃﾚｵ"),
     });
 }
 
 void FillVolumes(OptionList &list)
 {
     Append(list, {
-        u"自動,元のﾎﾞﾘｭｰﾑを維持",
-        u"128,0.5倍",
-        u"192,0.75倍",
-        u"320,1.25倍",
-        u"384,1.5倍",
-        u"512,2.0倍",
-        u"640,2.5倍",
-        u"768,3.0倍",
+        QT_TRANSLATE_NOOP("Options", "自動,元のﾎﾞﾘｭｰﾑを維持"),
+        QT_TRANSLATE_NOOP("Options", "128,0.5倍"),
+        QT_TRANSLATE_NOOP("Options", "192,0.75倍"),
+        QT_TRANSLATE_NOOP("Options", "320,1.25倍"),
+        QT_TRANSLATE_NOOP("Options", "384,1.5倍"),
+        QT_TRANSLATE_NOOP("Options", "512,2.0倍"),
+        QT_TRANSLATE_NOOP("Options", "640,2.5倍"),
+        QT_TRANSLATE_NOOP("Options", "768,3.0倍"),
         // Levelled by measured loudness (EBU R128), or measured for ReplayGain
         // only. No blanks: the comma-text rule would split a column at one.
-        u"-14LUFS,曲ごとにそろえる",
-        u"-18LUFS,曲ごとにそろえる",
-        u"-23LUFS,曲ごとに(EBU基準)",
-        u"ｱﾙﾊﾞﾑ-14LUFS,ｱﾙﾊﾞﾑ単位でそろえる",
-        u"ReplayGain,ﾀｸﾞだけ記録",
+        QT_TRANSLATE_NOOP("Options", "-14LUFS,曲ごとにそろえる"),
+        QT_TRANSLATE_NOOP("Options", "-18LUFS,曲ごとにそろえる"),
+        QT_TRANSLATE_NOOP("Options", "-23LUFS,曲ごとに(EBU基準)"),
+        QT_TRANSLATE_NOOP("Options", "ｱﾙﾊﾞﾑ-14LUFS,ｱﾙﾊﾞﾑ単位でそろえる"),
+        QT_TRANSLATE_NOOP("Options", "ReplayGain,ﾀｸﾞだけ記録"),
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "options/commatext.h"
 
+#include <QCoreApplication>
+
 namespace sorvane {
 
 OptionList::OptionList(QString name, int closedWidth, QList<ListColumn> columns, QObject *parent)
@@ -29,6 +31,20 @@ QStringList OptionList::rowColumns(int row) const
 QString OptionList::columnText(int row, int column) const
 {
     return rowColumns(row).value(column);
+}
+
+// A catalogue row marked for translation has its translation in the user's
+// language, itself a comma text; any other row (a number, a preset) shows as
+// it is.
+QString OptionList::shownColumnText(int row, int column) const
+{
+    const QByteArray source = rowText(row).toUtf8();
+    return SplitCommaText(QCoreApplication::translate("Options", source.constData())).value(column);
+}
+
+QString OptionList::shownSelectedText() const
+{
+    return m_itemIndex < 0 ? QString() : shownColumnText(m_itemIndex, m_targetColumn);
 }
 
 void OptionList::setItemIndex(int index)

@@ -32,6 +32,8 @@ public:
     QString rowText(int row) const;
     QStringList rowColumns(int row) const;
     QString columnText(int row, int column) const;
+    // Column `column` of row `row` as the window shows it, in the user's language.
+    QString shownColumnText(int row, int column) const;
 
     int itemIndex() const { return m_itemIndex; }
     // Chooses a row without raising changed(); an index naming no row leaves none chosen.
@@ -40,6 +42,8 @@ public:
     void setTargetColumn(quint8 column);
     // The target column of the chosen row; empty when none is chosen or the row lacks it.
     QString getSelectedText() const;
+    // The target column of the chosen row as the window shows it.
+    QString shownSelectedText() const;
     // Column `column` of the chosen row, whatever the target column.
     QString selectedColumn(int column) const;
 

@@ -5,6 +5,7 @@
 #include "paths/pathtext.h"
 #include "settings/atomicfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <array>
@@ -12,13 +13,28 @@
 namespace sorvane {
 
 namespace PresetText {
-const QString SaveAnnouncement = QStringLiteral("現設定をオリジナル設定として保存します。");
-const QString NameDialogCaption = QStringLiteral("おまかせ名の入力");
-const QString NameDialogPrompt = QStringLiteral("オリジナル設定名(&O):");
-const QString EmptyName = QStringLiteral("オリジナル設定名を入力してください。");
-const QString Saved = QStringLiteral("オリジナル設定を保存しました。\n"
-                                     "保存した設定を削除・修正する場合は 同梱の profile.txt(CSV仕様)を\n"
-                                     "テキストエディター等で直接編集してください。");
+QString SaveAnnouncement()
+{
+    return QCoreApplication::translate("Messages", "現設定をオリジナル設定として保存します。");
+}
+QString NameDialogCaption()
+{
+    return QCoreApplication::translate("Messages", "おまかせ名の入力");
+}
+QString NameDialogPrompt()
+{
+    return QCoreApplication::translate("Messages", "オリジナル設定名(&O):");
+}
+QString EmptyName()
+{
+    return QCoreApplication::translate("Messages", "オリジナル設定名を入力してください。");
+}
+QString Saved()
+{
+    return QCoreApplication::translate("Messages", "オリジナル設定を保存しました。\n"
+                                                   "保存した設定を削除・修正する場合は 同梱の profile.txt(CSV仕様)を\n"
+                                                   "テキストエディター等で直接編集してください。");
+}
 } // namespace PresetText
 
 namespace {
@@ -27,18 +43,18 @@ const QByteArray LineBreak = QByteArrayLiteral("\r\n");
 
 QString CannotOpenMessage(const std::filesystem::path &path)
 {
-    return QStringLiteral("ファイル %1 は開けません").arg(DisplayPath(path));
+    return QCoreApplication::translate("Messages", "ファイル %1 は開けません").arg(DisplayPath(path));
 }
 
 QString CannotCreateMessage(const std::filesystem::path &path)
 {
-    return QStringLiteral("ファイル %1 を作成できません").arg(DisplayPath(path));
+    return QCoreApplication::translate("Messages", "ファイル %1 を作成できません").arg(DisplayPath(path));
 }
 
 QString MissingCharacterMessage(const QString &character, const std::filesystem::path &path)
 {
     const QString codePoint = QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, u'0');
-    return QStringLiteral("おまかせ名の文字「%1」(U+%2) は ファイル %3 の文字コードで保存できません")
+    return QCoreApplication::translate("Messages", "おまかせ名の文字「%1」(U+%2) は ファイル %3 の文字コードで保存できません")
         .arg(character, codePoint, DisplayPath(path));
 }
 

@@ -15,14 +15,14 @@ namespace sorvane {
 class OptionList;
 class OptionSet;
 
-// The texts the program shows around presets.
+// The texts the program shows around presets, in the user's language.
 namespace PresetText {
-extern const QString SaveAnnouncement;  // shown before the name is asked for
-extern const QString NameDialogCaption; // caption of the name input box
-extern const QString NameDialogPrompt;  // its prompt; "&O" is the access key
-constexpr int NameMaxLength = 255;      // characters the name field takes
-extern const QString EmptyName;         // no name given (or the box cancelled)
-extern const QString Saved;             // three lines joined by "\n"
+QString SaveAnnouncement();        // shown before the name is asked for
+QString NameDialogCaption();       // caption of the name input box
+QString NameDialogPrompt();        // its prompt; "&O" is the access key
+constexpr int NameMaxLength = 255; // characters the name field takes
+QString EmptyName();               // no name given (or the box cancelled)
+QString Saved();                   // three lines joined by "\n"
 } // namespace PresetText
 
 // The preset file as read at start-up, one held line per preset, and the

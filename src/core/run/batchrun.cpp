@@ -52,24 +52,24 @@ QString EndReportDetails(const BatchReport &report)
     for (const ConversionResult &failure : report.failures)
         lines.append(DisplayPath(failure.source) + QStringLiteral(": ") + failure.reason);
     for (const fs::path &orphan : report.orphans)
-        lines.append(DisplayPath(orphan) + QStringLiteral(": ") + OrphanText);
+        lines.append(DisplayPath(orphan) + QStringLiteral(": ") + OrphanText());
     for (const fs::path &source : report.belowTarget)
-        lines.append(DisplayPath(source) + QStringLiteral(": ") + BelowTargetText);
+        lines.append(DisplayPath(source) + QStringLiteral(": ") + BelowTargetText());
     return lines.join(u'\n');
 }
 
 QString EndSummary(const BatchReport &report)
 {
-    return report.generalError.isEmpty() ? EndText : report.generalError;
+    return report.generalError.isEmpty() ? EndText() : report.generalError;
 }
 
 QString EndCounts(const BatchReport &report)
 {
-    QString counts = QStringLiteral("変換 %1 件・失敗 %2 件").arg(report.converted).arg(report.failed);
+    QString counts = QCoreApplication::translate("Messages", "変換 %1 件・失敗 %2 件").arg(report.converted).arg(report.failed);
     if (report.skipped > 0)
-        counts += QStringLiteral("・変更なし %1 件").arg(report.skipped);
+        counts += QCoreApplication::translate("Messages", "・変更なし %1 件").arg(report.skipped);
     if (report.stopped > 0)
-        counts += QStringLiteral("・中止 %1 件").arg(report.stopped);
+        counts += QCoreApplication::translate("Messages", "・中止 %1 件").arg(report.stopped);
     return counts;
 }
 

@@ -30,24 +30,46 @@ namespace sorvane {
 
 class OptionSet;
 
-// What the run tells the user.
-inline const QString EndText = QStringLiteral("変換処理は終了しました。");
-inline const QString UnsupportedFilesMessage =
-    QStringLiteral("変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい。");
+// What the run tells the user, in the user's language.
+inline QString EndText()
+{
+    return QCoreApplication::translate("Messages", "変換処理は終了しました。");
+}
+inline QString UnsupportedFilesMessage()
+{
+    return QCoreApplication::translate(
+        "Messages", "変換できない非対応ファイルが含まれていました。保存先に指定したフォルダで変換結果をご確認下さい。");
+}
 inline QString GeneralErrorMessage()
 {
     return QCoreApplication::translate("Messages", "原因が特定できないエラーが生じました。処理を中止します。");
 }
-inline const QString StopFailedMessage = QStringLiteral("変換を中止できませんでした。");
-inline const QString SyncRecordDamagedMessage = QStringLiteral(
-    "ﾌｫﾙﾀﾞ同期の記録 (.sorvane-sync) の一部が読めませんでした。記録から分からない変換済みﾌｧｲﾙには触れず、"
-    "その変換元は新しい名前で変換し直しました。");
-inline const QString BelowTargetText =
-    QStringLiteral("目標の音量に届きませんでした (ピークを -1 dBTP 以下に抑えたか、無音です)");
-inline const QString OrphanText = QStringLiteral("変換元がなくなりました (そのまま残しています)");
-inline const QString RemoveOrphansQuestion = QStringLiteral(
-    "ﾌｫﾙﾀﾞ同期: 変換元がなくなった変換済みﾌｧｲﾙが %1 件あります。削除しますか？\n"
-    "(このﾓｰﾄﾞが作ったﾌｧｲﾙだけが対象です。他のﾌｧｲﾙには触れません)");
+inline QString StopFailedMessage()
+{
+    return QCoreApplication::translate("Messages", "変換を中止できませんでした。");
+}
+inline QString SyncRecordDamagedMessage()
+{
+    return QCoreApplication::translate(
+        "Messages", "ﾌｫﾙﾀﾞ同期の記録 (.sorvane-sync) の一部が読めませんでした。記録から分からない変換済みﾌｧｲﾙには触れず、"
+                    "その変換元は新しい名前で変換し直しました。");
+}
+inline QString BelowTargetText()
+{
+    return QCoreApplication::translate("Messages",
+                                       "目標の音量に届きませんでした (ピークを -1 dBTP 以下に抑えたか、無音です)");
+}
+inline QString OrphanText()
+{
+    return QCoreApplication::translate("Messages", "変換元がなくなりました (そのまま残しています)");
+}
+inline QString RemoveOrphansQuestion(std::size_t count)
+{
+    return QCoreApplication::translate("Messages",
+                                       "ﾌｫﾙﾀﾞ同期: 変換元がなくなった変換済みﾌｧｲﾙが %1 件あります。削除しますか？\n"
+                                       "(このﾓｰﾄﾞが作ったﾌｧｲﾙだけが対象です。他のﾌｧｲﾙには触れません)")
+        .arg(count);
+}
 
 // The most conversions a run keeps going at once.
 constexpr int MaxConversionsAtOnce = 64;

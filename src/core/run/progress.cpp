@@ -2,6 +2,8 @@
 
 #include "paths/pathtext.h"
 
+#include <QCoreApplication>
+
 #include <fstream>
 
 namespace sorvane {
@@ -50,18 +52,18 @@ QString FractionText(std::optional<double> fraction)
 QString TimeLeftText(std::optional<std::chrono::seconds> left)
 {
     if (!left)
-        return QStringLiteral("残り時間 計算中");
+        return QCoreApplication::translate("Messages", "残り時間 計算中");
     const qint64 seconds = left->count();
     if (seconds >= 3600)
-        return QStringLiteral("残り時間 約 %1 時間 %2 分").arg(seconds / 3600).arg(seconds / 60 % 60);
+        return QCoreApplication::translate("Messages", "残り時間 約 %1 時間 %2 分").arg(seconds / 3600).arg(seconds / 60 % 60);
     if (seconds >= 60)
-        return QStringLiteral("残り時間 約 %1 分 %2 秒").arg(seconds / 60).arg(seconds % 60);
-    return QStringLiteral("残り時間 約 %1 秒").arg(seconds);
+        return QCoreApplication::translate("Messages", "残り時間 約 %1 分 %2 秒").arg(seconds / 60).arg(seconds % 60);
+    return QCoreApplication::translate("Messages", "残り時間 約 %1 秒").arg(seconds);
 }
 
 QString MeasuringText(std::pair<int, int> measured)
 {
-    return QStringLiteral("測定中 %1/%2").arg(measured.first).arg(measured.second);
+    return QCoreApplication::translate("Messages", "測定中 %1/%2").arg(measured.first).arg(measured.second);
 }
 
 QString ProgressHint(const std::vector<RunningConversion> &running, double runFraction,
@@ -71,7 +73,7 @@ QString ProgressHint(const std::vector<RunningConversion> &running, double runFr
     for (const RunningConversion &conversion : running)
         lines.append(u' ' + NamesLine(conversion.item.SourcePath, conversion.item.OutputPath) + QStringLiteral("  ")
                      + FractionText(conversion.fraction));
-    lines.append(QStringLiteral(" 全体 ") + FractionText(runFraction) + QStringLiteral("  ") + TimeLeftText(left));
+    lines.append(QCoreApplication::translate("Messages", " 全体 ") + FractionText(runFraction) + QStringLiteral("  ") + TimeLeftText(left));
     return lines.join(u'\n');
 }
 

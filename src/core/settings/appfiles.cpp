@@ -1,5 +1,7 @@
 #include "settings/appfiles.h"
 
+#include "language/uilanguage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,12 @@ namespace {
 
 const QString PresetFileName = QStringLiteral("profile.txt");
 const QString SettingsFileName = QStringLiteral("Sorvane_R.ini");
-const QString ReadmeFileName = QStringLiteral("Readme.txt");
+
+// The user's guide in the user's language.
+QString ReadmeFileName()
+{
+    return CurrentUiLanguage() == UiLanguage::English ? QStringLiteral("Readme_en.txt") : QStringLiteral("Readme.txt");
+}
 
 QString FileIn(const QString &folder, const QString &name)
 {
@@ -32,7 +39,7 @@ AppFiles DecideAppFiles(const QString &executableFolder, const QString &configFo
 {
     if (QFile::exists(FileIn(executableFolder, PresetFileName))) {
         return {executableFolder, FileIn(executableFolder, PresetFileName),
-                FileIn(executableFolder, SettingsFileName), FileIn(executableFolder, ReadmeFileName), true};
+                FileIn(executableFolder, SettingsFileName), FileIn(executableFolder, ReadmeFileName()), true};
     }
     const QString folder = FileIn(configFolder, QStringLiteral("sorvane-request"));
     QString presetFile = FileIn(folder, PresetFileName);
@@ -42,7 +49,7 @@ AppFiles DecideAppFiles(const QString &executableFolder, const QString &configFo
         else if (QDir().mkpath(folder))
             SeedPresetFile(FileIn(dataFolder, PresetFileName), presetFile);
     }
-    return {folder, presetFile, FileIn(folder, SettingsFileName), FileIn(dataFolder, ReadmeFileName), false};
+    return {folder, presetFile, FileIn(folder, SettingsFileName), FileIn(dataFolder, ReadmeFileName()), false};
 }
 
 AppFiles LocateAppFiles(UserFolder userFolder)

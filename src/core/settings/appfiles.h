@@ -10,7 +10,7 @@ struct AppFiles
     QString applicationFolder; // the default destination folder; holds the preset and settings files
     QString presetFile;        // profile.txt
     QString settingsFile;      // Sorvane_R.ini
-    QString readmeFile;        // Readme.txt
+    QString readmeFile;        // Readme.txt, or Readme_en.txt for English
     bool portable = false;
 };
 

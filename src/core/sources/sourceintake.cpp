@@ -7,6 +7,7 @@
 #include "sources/workparts.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <iterator>
 
@@ -16,12 +17,12 @@ namespace sorvane {
 
 QString DropPrompt()
 {
-    return QStringLiteral("変換元の音声/動画ファイル or フォルダをドロップしてください。");
+    return QCoreApplication::translate("Messages", "変換元の音声/動画ファイル or フォルダをドロップしてください。");
 }
 
 QString GoPrompt()
 {
-    return QStringLiteral("Ｇｏ！ボタンで変換処理を開始します。");
+    return QCoreApplication::translate("Messages", "Ｇｏ！ボタンで変換処理を開始します。");
 }
 
 namespace {
