@@ -4,6 +4,7 @@
 #include "prooffixtures.h"
 #include "testsupport.h"
 #include "loudness/loudnessmeter.h"
+#include "loudness/truepeak.h"
 #include "options/optionset.h"
 
 #include <QProcess>
@@ -15,10 +16,12 @@
 #include <taglib/mp4file.h>
 #include <taglib/tpropertymap.h>
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <random>
 
 using namespace sorvane;
 using batchsupport::Folder;
@@ -157,6 +160,49 @@ TEST(Loudness, KnownSignalsMeasureAsTheConvertersMeter)
             EXPECT_NEAR(measured.loudness->integrated(), *c.expected, 0.1);
         }
     }
+}
+
+// The true peak is libebur128's to a millionth, at each oversampling (four
+// times, twice, none), whatever blocks the samples come in; a sine a quarter
+// of the rate peaks 3 dB above its samples.
+TEST(Loudness, TheTruePeakIsTheFieldsFigure)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0, 0.2f);
+    std::vector<float> frames(2 * 30011);
+    for (float &sample : frames)
+        sample = noise(random);
+    frames[2 * 20000] = 0.99f;
+    frames[2 * 20001 + 1] = -0.98f;
+    for (const long rate : {44100L, 96000L, 192000L}) {
+        SCOPED_TRACE(rate);
+        ebur128_state *reference = ebur128_init(2, unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+        ASSERT_NE(reference, nullptr);
+        ebur128_add_frames_float(reference, frames.data(), frames.size() / 2);
+        double expected = 0;
+        for (unsigned channel = 0; channel < 2; ++channel) {
+            double peak = 0;
+            ebur128_true_peak(reference, channel, &peak);
+            expected = std::max(expected, peak);
+        }
+        ebur128_destroy(&reference);
+
+        TruePeakMeter meter(2, rate);
+        std::size_t done = 0;
+        for (const std::size_t block : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(333)}) {
+            meter.add(frames.data() + 2 * done, block);
+            done += block;
+        }
+        meter.add(frames.data() + 2 * done, frames.size() / 2 - done);
+        EXPECT_NEAR(meter.peak(), expected, 1e-6 * expected);
+    }
+
+    std::vector<float> quarterRate(4000);
+    for (std::size_t i = 0; i < quarterRate.size(); ++i)
+        quarterRate[i] = float(0.5 * std::sin(M_PI / 2 * double(i) + M_PI / 4));
+    TruePeakMeter mono(1, 48000);
+    mono.add(quarterRate.data(), quarterRate.size());
+    EXPECT_NEAR(20 * std::log10(mono.peak() / (0.5 * M_SQRT1_2)), 3.0, 0.2);
 }
 
 TEST(Loudness, GainsTowardsATargetAreHeldUnderThePeakCeiling)

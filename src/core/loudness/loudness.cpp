@@ -177,7 +177,7 @@ bool LoudnessMeasure::startMeasuring(int channels, long rate, unsigned mask)
         m_error = QStringLiteral("the decoded audio has no channels");
         return false;
     }
-    ebur128_state *measuring = ebur128_init(unsigned(channels), unsigned(rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_state *measuring = ebur128_init(unsigned(channels), unsigned(rate), EBUR128_MODE_I);
     if (!measuring) {
         m_error = QStringLiteral("no memory to measure the loudness");
         return false;
@@ -189,6 +189,7 @@ bool LoudnessMeasure::startMeasuring(int channels, long rate, unsigned mask)
     for (unsigned bit = 1; mask != 0 && channel < channels && bit != 0; bit <<= 1)
         if (mask & bit)
             ebur128_set_channel(m_state->state, unsigned(channel++), ChannelOfMaskBit(bit));
+    m_truePeak.emplace(channels, rate);
     m_channels = channels;
     m_inData = true;
     return true;
@@ -222,6 +223,7 @@ void LoudnessMeasure::addFrames(const char *bytes, qsizetype frames)
     m_samples.resize(std::size_t(frames) * std::size_t(m_channels)); // aligned, and kept from chunk to chunk
     std::memcpy(m_samples.data(), bytes, m_samples.size() * sizeof(float));
     ebur128_add_frames_float(m_state->state, m_samples.data(), std::size_t(frames));
+    m_truePeak->add(m_samples.data(), std::size_t(frames));
 }
 
 std::optional<Loudness> LoudnessMeasure::finish()
@@ -235,11 +237,7 @@ std::optional<Loudness> LoudnessMeasure::finish()
     double integrated = 0;
     if (ebur128_loudness_global(m_state->state, &integrated) == EBUR128_SUCCESS)
         loudness.m_integrated = integrated;
-    for (int channel = 0; channel < m_channels; ++channel) {
-        double peak = 0;
-        if (ebur128_true_peak(m_state->state, unsigned(channel), &peak) == EBUR128_SUCCESS)
-            loudness.m_truePeak = std::max(loudness.m_truePeak, peak);
-    }
+    loudness.m_truePeak = m_truePeak->peak();
     loudness.m_state = m_state;
     return loudness;
 }

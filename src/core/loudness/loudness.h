@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failures.h"
+#include "loudness/truepeak.h"
 
 #include <QByteArray>
 #include <QString>
@@ -92,6 +93,7 @@ private:
     bool m_inData = false;
     int m_channels = 0;
     std::shared_ptr<LoudnessState> m_state;
+    std::optional<TruePeakMeter> m_truePeak;
     QString m_error;
 };
 
