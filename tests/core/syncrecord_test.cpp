@@ -40,7 +40,7 @@ TEST(SyncRecord, RecordsComeBackAtTheNextOpen)
         ASSERT_TRUE(record->record("C/gone.mp3", Song));
         ASSERT_TRUE(record->forget("C/gone.mp3"));
     }
-    const auto expected = std::map<std::string, SyncEntry>{{"A/1/x.mp3", Song}, {hostile, {hostile + ".flac", 1, -5, {}}}};
+    const auto expected = SyncRecord::Entries{{"A/1/x.mp3", Song}, {hostile, {hostile + ".flac", 1, -5, {}}}};
     {
         std::optional<SyncRecord> record = SyncRecord::open(destination);
         ASSERT_TRUE(record);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <vector>
@@ -144,6 +145,7 @@ void SyncRecord::read()
         m_damaged = !bytes.isEmpty();
         return;
     }
+    m_entries.reserve(std::size_t(bytes.size() / 80)); // about one output a line, of about that length
     QByteArray lastHex;
     QByteArray lastDigest;
     qsizetype start = Header.size();
@@ -225,9 +227,14 @@ bool SyncRecord::forget(const std::string &output)
 // by the paths' bytes (a destination's name need not be UTF-8).
 bool SyncRecord::compact()
 {
+    std::vector<const Entries::value_type *> lines; // in byte order, the same file for the same outputs
+    lines.reserve(m_entries.size());
+    for (const Entries::value_type &line : m_entries)
+        lines.push_back(&line);
+    std::sort(lines.begin(), lines.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
     QByteArray bytes = Header;
-    for (const auto &[output, entry] : m_entries)
-        bytes += EntryLine(output, entry);
+    for (const Entries::value_type *line : lines)
+        bytes += EntryLine(line->first, line->second);
     fs::path fresh = m_file;
     fresh += ".new";
     {
@@ -263,13 +270,14 @@ SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, c
     return outputExists && *recorded == now ? SyncVerdict::UpToDate : SyncVerdict::Changed;
 }
 
-std::vector<std::string> SyncOrphans(const SyncRecord &record, const std::set<std::string> &given)
+std::vector<std::string> SyncOrphans(const SyncRecord &record, const SyncOutputs &given)
 {
     std::vector<std::string> orphans;
     for (const auto &[output, entry] : record.entries()) {
         if (!given.contains(output))
             orphans.push_back(output);
     }
+    std::sort(orphans.begin(), orphans.end());
     return orphans;
 }
 

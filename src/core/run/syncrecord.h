@@ -1,16 +1,17 @@
 #pragma once
 
+#include "paths/pathtext.h"
 #include "system/platform.h"
 
 #include <QByteArray>
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sorvane {
@@ -63,7 +64,8 @@ public:
     static SyncRecord read(const std::filesystem::path &destination);
 
     // Outputs by their paths relative to the destination (bytes).
-    const std::map<std::string, SyncEntry> &entries() const { return m_entries; }
+    using Entries = std::unordered_map<std::string, SyncEntry, TextHash, std::equal_to<>>;
+    const Entries &entries() const { return m_entries; }
     const SyncEntry *entry(const std::string &output) const;
     // Whether some line of the file did not read.
     bool damaged() const { return m_damaged; }
@@ -86,11 +88,14 @@ private:
 
     std::filesystem::path m_file;
     PathLock m_lock;
-    std::map<std::string, SyncEntry> m_entries;
+    Entries m_entries;
     bool m_damaged = false;
     bool m_tornTail = false;
     std::size_t m_lines = 0; // in the file, the header aside
 };
+
+// Outputs by their paths relative to the destination (bytes).
+using SyncOutputs = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // What the folder-sync mode does with one output name.
 enum class SyncVerdict {
@@ -135,7 +140,7 @@ private:
     std::filesystem::path m_destination;
     std::filesystem::path m_sourceRoot;
     QByteArray m_digest;
-    std::set<std::string> m_given;
+    SyncOutputs m_given;
 };
 
 // Removes the orphans' files (only those the record still names), forgets
@@ -145,7 +150,7 @@ std::vector<std::filesystem::path> PruneSyncOrphans(const std::filesystem::path 
                                                     const std::vector<std::filesystem::path> &orphans);
 
 // The recorded outputs that no source of this run gives (`given`, relative
-// to the destination): the outputs of sources gone from the list.
-std::vector<std::string> SyncOrphans(const SyncRecord &record, const std::set<std::string> &given);
+// to the destination): the outputs of sources gone from the list, in byte order.
+std::vector<std::string> SyncOrphans(const SyncRecord &record, const SyncOutputs &given);
 
 } // namespace sorvane
