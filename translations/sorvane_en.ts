@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>出力先の名前のフォルダがあるため保存できません</source>
-        <translation>Cannot save: a folder has the output&apos;s name</translation>
+        <translation>Cannot save: a folder of that name exists</translation>
     </message>
     <message>
         <source>出力先のフォルダの途中にフォルダでないものがあるため保存できません</source>
@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>出力先のフォルダを作れませんでした</source>
-        <translation>The output folder could not be made</translation>
+        <translation>The output folder could not be created</translation>
     </message>
     <message>
         <source>同じ出力先に変換する変換元が先にあるため、変換しませんでした</source>
@@ -65,11 +65,11 @@
     </message>
     <message>
         <source>元のファイル形式を維持する変換は、音量・サンプルレート・チャンネル数の変更と一緒に使えません</source>
-        <translation>Keeping the source&apos;s format cannot go with a change of volume, sample rate or channels</translation>
+        <translation>Keeping the source&apos;s format cannot be combined with a change of volume, sample rate or channels</translation>
     </message>
     <message>
         <source>このファイル形式は、選んだビットレート・サンプルレート・チャンネル数に対応していません</source>
-        <translation>This format does not take the chosen bit rate, sample rate or channels</translation>
+        <translation>This format does not support the chosen bit rate, sample rate or channels</translation>
     </message>
     <message>
         <source>この変換プログラムには、このファイル形式の変換機能がありません</source>
@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>ジャケット画像やタグを書き込めませんでした</source>
-        <translation>The cover pictures or tags could not be written</translation>
+        <translation>The cover art or tags could not be written</translation>
     </message>
     <message>
         <source>出力ファイルを保存できませんでした</source>
@@ -164,7 +164,7 @@ Presets: %5
     </message>
     <message>
         <source>調べています…</source>
-        <translation>asking…</translation>
+        <translation>checking…</translation>
     </message>
 </context>
 <context>
@@ -209,11 +209,11 @@ Looked in: %2</translation>
     </message>
     <message>
         <source>原因が特定できないエラーが生じました。処理を中止します。</source>
-        <translation>An error of unknown cause occurred. The run stops.</translation>
+        <translation>An unexpected error occurred. Converting stops.</translation>
     </message>
     <message>
         <source>現設定をオリジナル設定として保存します。</source>
-        <translation>Saves the current audio settings as a preset of your own.</translation>
+        <translation>The current audio settings will be saved as a preset of your own.</translation>
     </message>
     <message>
         <source>おまかせ名の入力</source>
@@ -354,7 +354,7 @@ in a text editor.</translation>
     </message>
     <message>
         <source>自動,元のｻﾝﾌﾟﾙﾋﾞｯﾄを維持</source>
-        <translation>Auto,&quot;Source&apos;s bit rate&quot;</translation>
+        <translation>Auto,&quot;Codec default&quot;</translation>
     </message>
     <message>
         <source>自動,元のｻﾝﾌﾟﾘﾝｸﾞﾚｰﾄを維持</source>
@@ -424,6 +424,14 @@ in a text editor.</translation>
         <source>ReplayGain,ﾀｸﾞだけ記録</source>
         <translation>ReplayGain,&quot;Tags only&quot;</translation>
     </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>元のﾌｧｲﾙ形式を維持</source>
+        <translation>Unchanged</translation>
+    </message>
 </context>
 <context>
     <name>sorvane::TMainForm1</name>
@@ -433,7 +441,7 @@ in a text editor.</translation>
     </message>
     <message>
         <source> インフォメーションの表示</source>
-        <translation> About the program, its converter and its licence</translation>
+        <translation> About the program, its converter and its license</translation>
     </message>
     <message>
         <source> ユーザーズガイド</source>
@@ -567,7 +575,7 @@ preset</translation>
     </message>
     <message>
         <source> 元のﾌｧｲﾙのｼﾞｬｹｯﾄ画像と曲情報(ﾀｸﾞ)を変換後のﾌｧｲﾙに引き継ぎます</source>
-        <translation> Carries the source&apos;s cover pictures and song information (tags) over to the converted file</translation>
+        <translation> Carries the source&apos;s cover art and song information (tags) over to the converted file</translation>
     </message>
     <message>
         <source>ｼﾞｬｹｯﾄ画像とﾀｸﾞを保持</source>

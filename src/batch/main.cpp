@@ -311,8 +311,11 @@ std::optional<bool> ChosenFormatWritable(const OptionSet &options)
     const FormatVerdict verdict = formats.verdict(row);
     if (RunOnFormatOf(verdict) != RunOnFormat::Refused)
         return true;
-    Print(stderr, QStringLiteral("sorvane-batch: the converter does not write format row %1 (%2 %3): %4\n")
-                      .arg(row).arg(options.C3_01.columnText(row, 0), options.C3_01.columnText(row, 1), verdict.reason)
+    const QString refusal = BlamesSettings(verdict.kind)
+        ? QStringLiteral("sorvane-batch: format row %1 (%2 %3) cannot be used with these settings: %4\n")
+        : QStringLiteral("sorvane-batch: the converter does not write format row %1 (%2 %3): %4\n");
+    Print(stderr, refusal.arg(row)
+                      .arg(options.C3_01.shownColumnText(row, 0), options.C3_01.shownColumnText(row, 1), verdict.reason)
                       .toUtf8());
     return false;
 }

@@ -134,7 +134,7 @@ QString UnavailableFormatMessage(const OptionList &formats, int row, const Forma
     return (BlamesSettings(verdict.kind)
                 ? QCoreApplication::translate("Messages", "ﾌｧｲﾙ形式「%1 %2」は、選んだ設定では変換できません。\n%3")
                 : QCoreApplication::translate("Messages", "ﾌｧｲﾙ形式「%1 %2」は、この変換プログラムでは変換できません。\n%3"))
-        .arg(formats.columnText(row, 0), formats.columnText(row, 1), verdict.reason);
+        .arg(formats.shownColumnText(row, 0), formats.shownColumnText(row, 1), verdict.reason);
 }
 
 FormatCapabilities::FormatCapabilities(QString converter, QString cacheFile, int trialsAtOnce, QObject *parent)

@@ -20,6 +20,13 @@ void Append(OptionList &list, std::initializer_list<const char *> rows)
 const QString PresetHeaderRow =
     QString::fromUtf8(QT_TRANSLATE_NOOP("Options", "手動,[形式],[ﾁｬﾝﾈﾙ],[ｺｰﾃﾞｯｸ],[ｻﾝﾌﾟﾙﾚｰﾄ],[ﾋﾞｯﾄﾚｰﾄ]"));
 
+// The words presets hold for a list's "keep the source's" row, shown in the
+// user's language in the preset list (listed here for the translators' tools).
+[[maybe_unused]] const char *const PresetWords[] = {
+    QT_TRANSLATE_NOOP("Options", "自動"),
+    QT_TRANSLATE_NOOP("Options", "元のﾌｧｲﾙ形式を維持"),
+};
+
 void FillDestinationModes(OptionList &list)
 {
     Append(list, {

@@ -34,12 +34,17 @@ QString OptionList::columnText(int row, int column) const
 }
 
 // A catalogue row marked for translation has its translation in the user's
-// language, itself a comma text; any other row (a number, a preset) shows as
-// it is.
+// language, itself a comma text. Any other row (a number, a preset) shows as
+// it is, but for the words of its columns that have a translation.
 QString OptionList::shownColumnText(int row, int column) const
 {
-    const QByteArray source = rowText(row).toUtf8();
-    return SplitCommaText(QCoreApplication::translate("Options", source.constData())).value(column);
+    const QString text = rowText(row);
+    const QByteArray source = text.toUtf8();
+    const QString translated = QCoreApplication::translate("Options", source.constData());
+    if (translated != text)
+        return SplitCommaText(translated).value(column);
+    const QByteArray cell = columnText(row, column).toUtf8();
+    return QCoreApplication::translate("Options", cell.constData());
 }
 
 QString OptionList::shownSelectedText() const
