@@ -86,13 +86,11 @@ void ExpectRowsFit(const OptionListBox *box)
     const QFontMetrics metrics(UiFont(11));
     const QList<ListColumn> &columns = list.columns();
     const int closedRoom = box->width() - 19; // left of the arrow
+    const int total = box->dropDownWidth();
     for (int row = 0; row < rows; ++row) {
         const QString closed = list.shownColumnText(row, list.targetColumn());
         EXPECT_LE(metrics.horizontalAdvance(closed), closedRoom) << NameOf(box) << ": " << closed.toStdString();
         int left = 0;
-        int total = 0;
-        for (const ListColumn &column : columns)
-            total += column.width;
         for (int column = 0; column < columns.size(); ++column) {
             const QString cell = list.shownColumnText(row, column);
             const bool last = list.shownColumnText(row, column + 1).isEmpty() || column == columns.size() - 1;

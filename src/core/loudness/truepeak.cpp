@@ -41,7 +41,7 @@ void AddScaled(float *__restrict points, const float *__restrict samples, float 
 
 } // namespace
 
-TruePeakMeter::TruePeakMeter(int channels, long rate) : m_channels(channels)
+TruePeakMeter::TruePeakMeter(int channels, long rate)
 {
     const int factor = OversamplingOf(rate);
     if (factor > 1) {
@@ -61,11 +61,12 @@ TruePeakMeter::TruePeakMeter(int channels, long rate) : m_channels(channels)
 
 void TruePeakMeter::add(const float *frames, std::size_t count)
 {
-    for (std::size_t channel = 0; channel < m_recent.size(); ++channel) {
+    const std::size_t channels = m_recent.size();
+    for (std::size_t channel = 0; channel < channels; ++channel) {
         std::vector<float> &samples = m_recent[channel];
         samples.resize(m_history + count);
         for (std::size_t i = 0; i < count; ++i)
-            samples[m_history + i] = frames[i * std::size_t(m_channels) + channel];
+            samples[m_history + i] = frames[i * channels + channel];
         m_samplePeak = std::max(m_samplePeak, MaxMagnitude(samples.data() + m_history, count));
         // A stretch of points at a time stays in the processor's nearest cache.
         for (std::size_t start = 0; start < count; start += StretchLength) {

@@ -27,7 +27,6 @@ private:
         std::size_t delay; // in samples
     };
 
-    int m_channels;
     std::vector<std::vector<Tap>> m_phases;   // one filter per oversampled point between two samples
     std::size_t m_history = 0;                // the samples before a block that its first points need
     std::vector<std::vector<float>> m_recent; // each channel's last samples, then a block's
