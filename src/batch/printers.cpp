@@ -71,10 +71,10 @@ void Print(std::FILE *stream, const QByteArray &bytes)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-void StandardOutput::write(const QByteArray &bytes)
+void StandardOutput::write(QByteArrayView bytes)
 {
     if (m_error == 0)
-        check(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()));
+        check(std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()));
 }
 
 void StandardOutput::put(char c)
@@ -98,12 +98,13 @@ bool StandardOutput::check(bool done)
     return false;
 }
 
-void RecordPrinter::record(const QList<QByteArray> &fields) const
+void RecordPrinter::record(std::initializer_list<QByteArrayView> fields) const
 {
     const bool null = m_format == RecordFormat::Null;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        m_output.write(fields[i]);
-        m_output.put(null ? '\0' : i + 1 < fields.size() ? '\t' : '\n');
+    std::size_t left = fields.size();
+    for (const QByteArrayView field : fields) {
+        m_output.write(field);
+        m_output.put(null ? '\0' : --left > 0 ? '\t' : '\n');
     }
 }
 
@@ -120,9 +121,9 @@ void RecordPrinter::result(const ConversionResult &result) const
     else if (m_format == RecordFormat::Json)
         json(JsonRecord(converted ? "OK" : "FAILED", result.source, result.output, result.kind, result.reason));
     else if (converted)
-        record({"OK", PathBytes(result.source), PathBytes(result.output)});
+        record({"OK", PathByteString(result.source), PathByteString(result.output)});
     else
-        record({"FAILED", PathBytes(result.source), result.reason.toUtf8()});
+        record({"FAILED", PathByteString(result.source), result.reason.toUtf8()});
     m_output.flush();
 }
 
@@ -132,7 +133,7 @@ void RecordPrinter::skipped(const std::filesystem::path &source, const std::file
     if (m_format == RecordFormat::Json)
         json(JsonRecord("SKIPPED", source, output, FailureKind::None, {}));
     else
-        record({"SKIPPED", PathBytes(source), PathBytes(output)});
+        record({"SKIPPED", PathByteString(source), PathByteString(output)});
 }
 
 void RecordPrinter::orphan(const char *status, const std::filesystem::path &output) const
@@ -142,7 +143,7 @@ void RecordPrinter::orphan(const char *status, const std::filesystem::path &outp
         AddBytes(object, QStringLiteral("output"), PathBytes(output));
         json(object);
     } else {
-        record({status, PathBytes(output)});
+        record({status, PathByteString(output)});
     }
 }
 
@@ -159,11 +160,11 @@ void RecordPrinter::plan(const std::filesystem::path &source, const OutputDecisi
             object.insert(QStringLiteral("loudness"), QString::fromLatin1(loudness));
         json(object);
     } else if (refused) {
-        record({"REFUSED", PathBytes(source), decision.refusal.toUtf8()});
+        record({"REFUSED", PathByteString(source), decision.refusal.toUtf8()});
     } else if (!loudness.isEmpty()) {
-        record({"PLAN", PathBytes(source), PathBytes(decision.output), loudness});
+        record({"PLAN", PathByteString(source), PathByteString(decision.output), loudness});
     } else {
-        record({"PLAN", PathBytes(source), PathBytes(decision.output)});
+        record({"PLAN", PathByteString(source), PathByteString(decision.output)});
     }
 }
 

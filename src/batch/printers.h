@@ -26,7 +26,7 @@ void Print(std::FILE *stream, const QByteArray &bytes);
 class StandardOutput
 {
 public:
-    void write(const QByteArray &bytes);
+    void write(QByteArrayView bytes);
     void put(char c);
     // Sends on what is buffered; false when this or an earlier write failed.
     bool flush();
@@ -78,7 +78,7 @@ public:
 
 private:
     void skipped(const std::filesystem::path &source, const std::filesystem::path &output) const;
-    void record(const QList<QByteArray> &fields) const;
+    void record(std::initializer_list<QByteArrayView> fields) const;
     void json(const QJsonObject &object) const;
 
     RecordFormat m_format;

@@ -269,6 +269,43 @@ TEST(PlanBatch, TakenNamesAreDecidedByTheFileNotItsSpelling)
     EXPECT_EQ(plan[2].refusal, OutputNameTakenReason);
 }
 
+// A long list is decided in parts side by side: a name an earlier source's
+// output took, in another part or an earlier stretch of the list, still
+// counts as taken, as one by one.
+TEST(PlanBatch, ALongListDecidesAsOneByOne)
+{
+    batchsupport::Folder dir;
+    constexpr int songs = 6000; // three sources each: more than one stretch, each in parts
+    std::vector<fs::path> sources;
+    for (const char *extension : {".flac", ".ogg", ".wav"})
+        for (int song = 0; song < songs; ++song)
+            sources.push_back(dir / ("s" + std::to_string(song) + extension));
+    testsupport::WriteBytes(dir / "s7.mp3", "not ours");
+    OptionSet options;
+    Choose(options, 0, Mp3Row);
+    std::vector<PlannedConversion> plan = PlanBatch(options, sources);
+    ASSERT_EQ(plan.size(), sources.size());
+    for (int song = 0; song < songs; ++song) {
+        SCOPED_TRACE(song);
+        const std::string mp3 = "s" + std::to_string(song) + ".mp3";
+        const PlannedConversion &flac = plan[song], &ogg = plan[songs + song], &wav = plan[2 * songs + song];
+        EXPECT_EQ(flac.output, dir / (song == 7 ? Prefix + mp3 : mp3));
+        EXPECT_TRUE(flac.refusal.isEmpty());
+        if (song == 7) {
+            EXPECT_EQ(ogg.refusal, OutputNameTakenReason);
+        } else {
+            EXPECT_EQ(ogg.output, dir / (Prefix + mp3));
+            EXPECT_TRUE(ogg.refusal.isEmpty());
+        }
+        EXPECT_EQ(wav.refusal, OutputNameTakenReason);
+    }
+
+    Choose(options, 1, Mp3Row);
+    plan = PlanBatch(options, sources);
+    for (std::size_t at = 0; at < plan.size(); ++at)
+        ASSERT_EQ(plan[at].refusal, at < songs ? QString() : OutputOfEarlierSourceReason) << at;
+}
+
 TEST(PrepareDestinationFolder, MakesTheFolderOnlyInFolderModes)
 {
     batchsupport::Folder dir;

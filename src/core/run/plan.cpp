@@ -4,38 +4,124 @@
 #include "run/outputcheck.h"
 #include "run/outputnames.h"
 #include "run/syncrecord.h"
+#include "sources/workparts.h"
 
+#include <memory>
 #include <unordered_set>
 
 namespace sorvane {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+using PlannedKeys = std::unordered_set<std::string, TextHash, std::equal_to<>>; // the outputs' FileKeys
+
+// Decides sources' outputs one after another under one set of options. The
+// outputs given to earlier sources of the run are told by a test on their keys.
+class SourceDecider
+{
+public:
+    SourceDecider(const OptionSet &options, const fs::path &sourceRoot, const SyncState *sync,
+                  const OutputsMadeElsewhere *made)
+        : m_checks(options), m_sourceRoot(sourceRoot), m_sync(sync), m_made(made)
+    {
+    }
+
+    // The decision for `source` where `planned` holds the keys of the outputs
+    // of earlier sources; with `asked`, the keys of the names it asked about
+    // are appended there, each ended by a NUL.
+    OutputDecision decide(const fs::path &source, const PlannedKeys &planned, std::string *asked = nullptr)
+    {
+        const NameTest isTaken = [&](std::string_view path) {
+            const std::string &key = m_checks.keys().of(path);
+            if (asked)
+                asked->append(key).push_back('\0');
+            return planned.contains(key)
+                || (m_checks.isTakenName(path) && !(m_sync && m_sync->wrote(path))
+                    && !(m_made && m_made->owns(source, PathFromByteView(path))));
+        };
+        OutputDecision decision = m_checks.decide(source, m_sourceRoot, isTaken);
+        if (m_sync && decision.refusal.isEmpty())
+            decision.upToDate
+                = m_sync->check(source, decision.output, m_checks.exists(PathByteString(decision.output))).first
+                == SyncVerdict::UpToDate;
+        return decision;
+    }
+
+    const std::string &keyOf(const fs::path &output) { return m_checks.keys().of(PathByteString(output)); }
+
+private:
+    OutputChecks m_checks;
+    const fs::path &m_sourceRoot;
+    const SyncState *m_sync;
+    const OutputsMadeElsewhere *m_made;
+};
+
+// A source decided as if no source of the run had an output yet: it holds
+// unless an earlier source's output took one of the names it asked about.
+struct Provisional
+{
+    OutputDecision decision;
+    std::string outputKey;
+    std::string asked; // keys, each ended by a NUL
+};
+
+bool AskedIsPlanned(std::string_view asked, const PlannedKeys &planned)
+{
+    for (std::size_t end; (end = asked.find('\0')) != std::string_view::npos; asked.remove_prefix(end + 1))
+        if (planned.contains(asked.substr(0, end)))
+            return true;
+    return false;
+}
+
+// How many sources are decided side by side before they are handed on in order.
+constexpr std::size_t SourcesAtOnce = 8192;
+
+} // namespace
+
+// What is slow in a decision (the output's name, the file system's answers,
+// the source's state) is worked out for many sources side by side, as if no
+// source of the run had an output yet. Then, in list order, a source that
+// asked about a name an earlier source's output holds is decided again.
 bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &sources, const fs::path &sourceRoot,
                        const SyncState *sync, const PlannedOutput &each, const OutputsMadeElsewhere *made)
 {
-    const fs::path *deciding = nullptr; // the source whose output is being decided
-    OutputChecks checks(options);
-    std::unordered_set<std::string, TextHash, std::equal_to<>> planned; // the outputs' keys
+    PlannedKeys planned;
     planned.reserve(sources.size());
-    const NameTest isTaken = [&](std::string_view path) {
-        return planned.contains(checks.keys().of(path))
-            || (checks.isTakenName(path) && !(sync && sync->wrote(path))
-                && !(made && made->owns(*deciding, PathFromByteView(path))));
-    };
-    for (const fs::path &source : sources) {
-        deciding = &source;
-        OutputDecision decision = checks.decide(source, sourceRoot, isTaken);
-        if (sync && decision.refusal.isEmpty())
-            decision.upToDate = sync->check(source, decision.output, checks.exists(PathByteString(decision.output))).first
-                == SyncVerdict::UpToDate;
-        // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
-        if (decision.refusal.isEmpty() && !planned.insert(checks.keys().of(PathByteString(decision.output))).second) {
-            const FailureReason earlier = ReasonOf(FailureKind::OutputOfEarlierSource);
-            decision = {decision.output, earlier.text, earlier.kind};
+    const PlannedKeys none;
+    const std::size_t parts = PartCount(sources.size(), SmallestPartOfPaths);
+    std::vector<std::unique_ptr<SourceDecider>> deciders; // one a part, kept: each knows the folders it looked up
+    for (std::size_t part = 0; part <= parts; ++part)
+        deciders.push_back(std::make_unique<SourceDecider>(options, sourceRoot, sync, made));
+    SourceDecider &inOrder = *deciders.back();
+    std::vector<Provisional> decided;
+    for (std::size_t first = 0; first < sources.size(); first += SourcesAtOnce) {
+        decided.resize(std::min(SourcesAtOnce, sources.size() - first));
+        WorkInParts(decided.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            for (std::size_t at = begin; at < end; ++at) {
+                Provisional &provisional = decided[at];
+                provisional.asked.clear();
+                provisional.decision = deciders[part]->decide(sources[first + at], none, &provisional.asked);
+                provisional.outputKey = deciders[part]->keyOf(provisional.decision.output);
+            }
+        });
+        for (std::size_t at = 0; at < decided.size(); ++at) {
+            const fs::path &source = sources[first + at];
+            Provisional &provisional = decided[at];
+            OutputDecision &decision = provisional.decision;
+            if (AskedIsPlanned(provisional.asked, planned)) {
+                decision = inOrder.decide(source, planned);
+                provisional.outputKey = inOrder.keyOf(decision.output);
+            }
+            // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
+            if (decision.refusal.isEmpty() && !planned.insert(std::move(provisional.outputKey)).second) {
+                const FailureReason earlier = ReasonOf(FailureKind::OutputOfEarlierSource);
+                decision = {decision.output, earlier.text, earlier.kind};
+            }
+            if (!each(source, decision))
+                return false;
         }
-        if (!each(source, decision))
-            return false;
     }
     return true;
 }

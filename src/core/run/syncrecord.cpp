@@ -287,6 +287,7 @@ SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourc
     , m_sourceRoot(std::move(sourceRoot))
     , m_digest(OutputOptionsDigest(options))
 {
+    m_given.reserve(m_record.entries().size()); // as many as last time, for a library that did not change
 }
 
 std::string SyncState::relative(std::string_view output) const
