@@ -206,3 +206,41 @@ TEST(SyncRecord, VerdictsAndOrphans)
         EXPECT_EQ(SyncVerdictOf(*record, c.output, c.now, c.exists), c.verdict) << c.output;
     EXPECT_EQ(SyncOrphans(*record, {"a.mp3", "new.mp3"}), std::vector<std::string>{"b.mp3"});
 }
+
+// The plan's quick answer is the run's verdict: up to date only for the
+// recorded source as it is, with the same options.
+TEST(SyncRecord, QuickAnswerAgreesWithTheVerdict)
+{
+    Folder sources;
+    Folder destination;
+    fs::create_directories(sources / "A");
+    const fs::path song = sources / "A" / "x.flac";
+    const fs::path other = sources / "A" / "y.flac";
+    testsupport::WriteBytes(song, "twelve bytes");
+    testsupport::WriteBytes(other, "twelve bytes");
+    OptionSet options;
+    options.C3_01.setItemIndex(Mp3Row);
+    options.C1_02.setItemIndex(4);
+    options.C1_03 = destination.path();
+    OptionSet louder;
+    CopyChoices(options, louder);
+    louder.C3_05.setItemIndex(3);
+    const fs::path output = destination / "A" / "x.mp3";
+    fs::create_directories(output.parent_path());
+    testsupport::WriteBytes(output, "made");
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        ASSERT_TRUE(record->record("A/x.mp3", *SyncEntryOf(song, sources.path(), OutputOptionsDigest(options))));
+    }
+    const auto agree = [&](const OptionSet &now, const fs::path &source, bool expected, const char *what) {
+        const SyncState state(SyncRecord::read(destination.path()), now, sources.path());
+        const bool verdict = state.check(source, output).first == SyncVerdict::UpToDate;
+        EXPECT_EQ(verdict, expected) << what;
+        EXPECT_EQ(state.upToDate(source, state.recorded(PathByteString(output))), verdict) << what;
+    };
+    agree(options, song, true, "unchanged");
+    agree(options, other, false, "another source");
+    agree(louder, song, false, "other options");
+    fs::last_write_time(song, fs::last_write_time(song) + std::chrono::seconds(1));
+    agree(options, song, false, "touched");
+}

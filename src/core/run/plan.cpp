@@ -6,6 +6,7 @@
 #include "run/syncrecord.h"
 #include "sources/workparts.h"
 
+#include <future>
 #include <memory>
 #include <unordered_set>
 
@@ -33,26 +34,49 @@ public:
     // are appended there, each ended by a NUL.
     OutputDecision decide(const fs::path &source, const PlannedKeys &planned, std::string *asked = nullptr)
     {
-        const NameTest isTaken = [&](std::string_view path) {
-            const std::string &key = m_checks.keys().of(path);
-            if (asked)
-                asked->append(key).push_back('\0');
-            return planned.contains(key)
-                || (m_checks.isTakenName(path) && !(m_sync && m_sync->wrote(path))
-                    && !(m_made && m_made->owns(source, PathFromByteView(path))));
-        };
-        OutputDecision decision = m_checks.decide(source, m_sourceRoot, isTaken);
-        if (m_sync && decision.refusal.isEmpty())
-            decision.upToDate
-                = m_sync->check(source, decision.output, m_checks.exists(PathByteString(decision.output))).first
-                == SyncVerdict::UpToDate;
+        const Asking asking{source, planned, asked};
+        OutputDecision decision
+            = m_checks.decide(source, m_sourceRoot, [this, &asking](std::string_view path) { return isTaken(path, asking); });
+        if (m_sync && decision.refusal.isEmpty()) {
+            const std::string &output = PathByteString(decision.output);
+            decision.upToDate = m_checks.exists(output) && m_sync->upToDate(source, recorded(output));
+        }
         return decision;
     }
 
     const std::string &keyOf(const fs::path &output) { return m_checks.keys().of(PathByteString(output)); }
 
 private:
+    struct Asking
+    {
+        const fs::path &source;
+        const PlannedKeys &planned;
+        std::string *asked;
+    };
+
+    bool isTaken(std::string_view path, const Asking &asking)
+    {
+        const std::string &key = m_checks.keys().of(path);
+        if (asking.asked)
+            asking.asked->append(key).push_back('\0');
+        return asking.planned.contains(key)
+            || (m_checks.isTakenName(path) && !(m_sync && recorded(path))
+                && !(m_made && m_made->owns(asking.source, PathFromByteView(path))));
+    }
+
+    // The record's entry of an output, looked up once when asked about twice in a row.
+    const SyncEntry *recorded(std::string_view output)
+    {
+        if (m_recordedOutput.empty() || output != m_recordedOutput) {
+            m_recorded = m_sync->recorded(output);
+            m_recordedOutput = output;
+        }
+        return m_recorded;
+    }
+
     OutputChecks m_checks;
+    std::string m_recordedOutput;
+    const SyncEntry *m_recorded = nullptr;
     const fs::path &m_sourceRoot;
     const SyncState *m_sync;
     const OutputsMadeElsewhere *m_made;
@@ -82,8 +106,9 @@ constexpr std::size_t SourcesAtOnce = 8192;
 
 // What is slow in a decision (the output's name, the file system's answers,
 // the source's state) is worked out for many sources side by side, as if no
-// source of the run had an output yet. Then, in list order, a source that
-// asked about a name an earlier source's output holds is decided again.
+// source of the run had an output yet, while the stretch before is handed on:
+// in list order, a source that asked about a name an earlier source's output
+// holds is decided again.
 bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &sources, const fs::path &sourceRoot,
                        const SyncState *sync, const PlannedOutput &each, const OutputsMadeElsewhere *made)
 {
@@ -95,8 +120,7 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
     for (std::size_t part = 0; part <= parts; ++part)
         deciders.push_back(std::make_unique<SourceDecider>(options, sourceRoot, sync, made));
     SourceDecider &inOrder = *deciders.back();
-    std::vector<Provisional> decided;
-    for (std::size_t first = 0; first < sources.size(); first += SourcesAtOnce) {
+    const auto decideStretch = [&](std::size_t first, std::vector<Provisional> &decided) {
         decided.resize(std::min(SourcesAtOnce, sources.size() - first));
         WorkInParts(decided.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
             for (std::size_t at = begin; at < end; ++at) {
@@ -106,6 +130,15 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
                 provisional.outputKey = deciders[part]->keyOf(provisional.decision.output);
             }
         });
+    };
+    std::vector<Provisional> decided;
+    std::vector<Provisional> next;
+    if (!sources.empty())
+        decideStretch(0, decided);
+    for (std::size_t first = 0; first < sources.size(); first += SourcesAtOnce) {
+        std::future<void> nextDecided; // waited for on every way out
+        if (first + SourcesAtOnce < sources.size())
+            nextDecided = std::async(std::launch::async, decideStretch, first + SourcesAtOnce, std::ref(next));
         for (std::size_t at = 0; at < decided.size(); ++at) {
             const fs::path &source = sources[first + at];
             Provisional &provisional = decided[at];
@@ -122,6 +155,9 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
             if (!each(source, decision))
                 return false;
         }
+        if (nextDecided.valid())
+            nextDecided.get();
+        std::swap(decided, next);
     }
     return true;
 }

@@ -46,8 +46,9 @@ std::vector<QByteArrayView> Fields(QByteArrayView line)
 }
 
 // The bytes of `path` below `root`, as lexically_relative() gives them, read
-// off the bytes where `path` spells `root` first (as paths made from it do).
-std::string RelativeBytes(std::string_view bytes, const fs::path &root)
+// off the bytes where `path` spells `root` first (as paths made from it do);
+// made in `other` only where it does not.
+std::string_view RelativeView(std::string_view bytes, const fs::path &root, std::string &other)
 {
     const std::string &rootBytes = root.native();
     const bool rootEnds = !rootBytes.empty() && rootBytes.back() == fs::path::preferred_separator;
@@ -55,8 +56,20 @@ std::string RelativeBytes(std::string_view bytes, const fs::path &root)
     if (!rootBytes.empty() && bytes.size() > start && bytes.starts_with(rootBytes)
         && bytes[start - 1] == fs::path::preferred_separator && bytes.find("/.", start - 1) == std::string::npos
         && bytes.find("//", start - 1) == std::string::npos)
-        return std::string(bytes.substr(start));
-    return PathFromByteView(bytes).lexically_relative(root).native();
+        return bytes.substr(start);
+    other = PathFromByteView(bytes).lexically_relative(root).native();
+    return other;
+}
+
+std::string RelativeBytes(std::string_view bytes, const fs::path &root)
+{
+    std::string other;
+    return std::string(RelativeView(bytes, root, other));
+}
+
+std::int64_t Nanoseconds(fs::file_time_type time)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
 QByteArray EntryLine(const std::string &output, const SyncEntry &entry)
@@ -93,9 +106,7 @@ std::optional<SyncEntry> SyncEntryOf(const fs::path &source, const fs::path &sou
     const std::optional<SizeAndTime> facts = FileSizeAndTime(source);
     if (!facts)
         return std::nullopt;
-    return SyncEntry{RelativeBytes(PathByteString(source), sourceRoot), facts->size,
-                     std::chrono::duration_cast<std::chrono::nanoseconds>(facts->modified.time_since_epoch()).count(),
-                     digest};
+    return SyncEntry{RelativeBytes(PathByteString(source), sourceRoot), facts->size, Nanoseconds(facts->modified), digest};
 }
 
 std::optional<SyncRecord> SyncRecord::open(const fs::path &destination)
@@ -123,7 +134,7 @@ SyncRecord::SyncRecord(fs::path destination, PathLock lock)
 {
 }
 
-const SyncEntry *SyncRecord::entry(const std::string &output) const
+const SyncEntry *SyncRecord::entry(std::string_view output) const
 {
     const auto found = m_entries.find(output);
     return found == m_entries.end() ? nullptr : &found->second;
@@ -295,9 +306,20 @@ std::string SyncState::relative(std::string_view output) const
     return RelativeBytes(output, m_destination);
 }
 
-bool SyncState::wrote(std::string_view output) const
+const SyncEntry *SyncState::recorded(std::string_view output) const
 {
-    return m_record.entry(relative(output)) != nullptr;
+    std::string other;
+    return m_record.entry(RelativeView(output, m_destination, other));
+}
+
+bool SyncState::upToDate(const fs::path &source, const SyncEntry *recorded) const
+{
+    if (!recorded || recorded->optionsDigest != m_digest)
+        return false;
+    const std::optional<SizeAndTime> facts = FileSizeAndTime(source);
+    std::string other;
+    return facts && recorded->size == facts->size && recorded->modified == Nanoseconds(facts->modified)
+        && recorded->source == RelativeView(PathByteString(source), m_sourceRoot, other);
 }
 
 std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path &source, const fs::path &output) const

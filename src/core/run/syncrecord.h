@@ -66,7 +66,7 @@ public:
     // Outputs by their paths relative to the destination (bytes).
     using Entries = std::unordered_map<std::string, SyncEntry, TextHash, std::equal_to<>>;
     const Entries &entries() const { return m_entries; }
-    const SyncEntry *entry(const std::string &output) const;
+    const SyncEntry *entry(std::string_view output) const;
     // Whether some line of the file did not read.
     bool damaged() const { return m_damaged; }
 
@@ -113,8 +113,14 @@ class SyncState
 public:
     SyncState(SyncRecord record, const OptionSet &options, std::filesystem::path sourceRoot);
 
-    // Whether the mode wrote `output` (its bytes): its name is then no taken name.
-    bool wrote(std::string_view output) const;
+    // What the mode recorded of `output` (its bytes); null where it did not write it.
+    const SyncEntry *recorded(std::string_view output) const;
+    // Whether the mode wrote `output`: its name is then no taken name.
+    bool wrote(std::string_view output) const { return recorded(output) != nullptr; }
+    // Whether an output that is there, recorded as `recorded`, holds the
+    // conversion of `source` as it is now with these options: where check()
+    // gives UpToDate, at less cost.
+    bool upToDate(const std::filesystem::path &source, const SyncEntry *recorded) const;
     // The verdict of converting `source` to `output` now, with the entry the
     // conversion would record (none when the source cannot be read).
     std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
