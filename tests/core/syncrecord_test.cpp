@@ -236,7 +236,8 @@ TEST(SyncRecord, QuickAnswerAgreesWithTheVerdict)
         const SyncState state(SyncRecord::read(destination.path()), now, sources.path());
         const bool verdict = state.check(source, output).first == SyncVerdict::UpToDate;
         EXPECT_EQ(verdict, expected) << what;
-        EXPECT_EQ(state.upToDate(source, state.recorded(PathByteString(output))), verdict) << what;
+        EXPECT_EQ(state.upToDate(source, *FileSizeAndTime(source), *state.recorded(PathByteString(output))), verdict)
+            << what;
     };
     agree(options, song, true, "unchanged");
     agree(options, other, false, "another source");

@@ -1,6 +1,23 @@
 #include "paths/pathparts.h"
 
+#include <cstring>
+
 namespace sorvane {
+
+namespace {
+
+// Where the last '/' is; glibc finds it many bytes at a time.
+std::size_t LastSlash(std::string_view path)
+{
+#ifdef __GLIBC__
+    const void *slash = ::memrchr(path.data(), '/', path.size());
+    return slash ? std::size_t(static_cast<const char *>(slash) - path.data()) : std::string_view::npos;
+#else
+    return path.rfind('/');
+#endif
+}
+
+} // namespace
 
 char FolderSeparator(PathRule rule)
 {
@@ -9,7 +26,7 @@ char FolderSeparator(PathRule rule)
 
 std::string_view FolderPart(std::string_view path, PathRule rule)
 {
-    const std::size_t last = rule == PathRule::Windows ? path.find_last_of("\\:") : path.rfind('/');
+    const std::size_t last = rule == PathRule::Windows ? path.find_last_of("\\:") : LastSlash(path);
     return last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
 }
 

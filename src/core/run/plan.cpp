@@ -37,10 +37,8 @@ public:
         const Asking asking{source, planned, asked};
         OutputDecision decision
             = m_checks.decide(source, m_sourceRoot, [this, &asking](std::string_view path) { return isTaken(path, asking); });
-        if (m_sync && decision.refusal.isEmpty()) {
-            const std::string &output = PathByteString(decision.output);
-            decision.upToDate = m_checks.exists(output) && m_sync->upToDate(source, recorded(output));
-        }
+        if (m_sync && decision.refusal.isEmpty())
+            decision.upToDate = upToDate(source, PathByteString(decision.output));
         return decision;
     }
 
@@ -74,7 +72,15 @@ private:
         return m_recorded;
     }
 
+    bool upToDate(const fs::path &source, const std::string &output)
+    {
+        const SyncEntry *entry = m_checks.exists(output) ? recorded(output) : nullptr;
+        const std::optional<SizeAndTime> now = entry ? m_sourceFacts.of(source) : std::nullopt;
+        return now && m_sync->upToDate(source, *now, *entry);
+    }
+
     OutputChecks m_checks;
+    FolderHeldFacts m_sourceFacts;
     std::string m_recordedOutput;
     const SyncEntry *m_recorded = nullptr;
     const fs::path &m_sourceRoot;

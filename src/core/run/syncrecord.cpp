@@ -312,14 +312,11 @@ const SyncEntry *SyncState::recorded(std::string_view output) const
     return m_record.entry(RelativeView(output, m_destination, other));
 }
 
-bool SyncState::upToDate(const fs::path &source, const SyncEntry *recorded) const
+bool SyncState::upToDate(const fs::path &source, const SizeAndTime &now, const SyncEntry &recorded) const
 {
-    if (!recorded || recorded->optionsDigest != m_digest)
-        return false;
-    const std::optional<SizeAndTime> facts = FileSizeAndTime(source);
     std::string other;
-    return facts && recorded->size == facts->size && recorded->modified == Nanoseconds(facts->modified)
-        && recorded->source == RelativeView(PathByteString(source), m_sourceRoot, other);
+    return recorded.size == now.size && recorded.modified == Nanoseconds(now.modified)
+        && recorded.optionsDigest == m_digest && recorded.source == RelativeView(PathByteString(source), m_sourceRoot, other);
 }
 
 std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path &source, const fs::path &output) const

@@ -118,9 +118,9 @@ public:
     // Whether the mode wrote `output`: its name is then no taken name.
     bool wrote(std::string_view output) const { return recorded(output) != nullptr; }
     // Whether an output that is there, recorded as `recorded`, holds the
-    // conversion of `source` as it is now with these options: where check()
-    // gives UpToDate, at less cost.
-    bool upToDate(const std::filesystem::path &source, const SyncEntry *recorded) const;
+    // conversion of `source`, whose state is `now` (from FileSizeAndTime()),
+    // with these options: where check() gives UpToDate, at less cost.
+    bool upToDate(const std::filesystem::path &source, const SizeAndTime &now, const SyncEntry &recorded) const;
     // The verdict of converting `source` to `output` now, with the entry the
     // conversion would record (none when the source cannot be read).
     std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,

@@ -115,6 +115,13 @@ void PathLock::release()
 {
 }
 
+FolderHeldFacts::~FolderHeldFacts() = default;
+
+std::optional<SizeAndTime> FolderHeldFacts::of(const std::filesystem::path &file)
+{
+    return FileSizeAndTime(file);
+}
+
 #endif
 
 PathLock::PathLock(PathLock &&other) noexcept : m_handle(std::exchange(other.m_handle, -1))

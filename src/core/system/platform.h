@@ -93,6 +93,24 @@ struct SizeAndTime
 };
 std::optional<SizeAndTime> FileSizeAndTime(const std::filesystem::path &file);
 
+// FileSizeAndTime() of many files that lie in few folders: the folder of the
+// last file is held open, and a file in it is looked up from there without
+// walking its whole path again. For one pass that moves no folder.
+class FolderHeldFacts
+{
+public:
+    FolderHeldFacts() = default;
+    FolderHeldFacts(const FolderHeldFacts &) = delete;
+    FolderHeldFacts &operator=(const FolderHeldFacts &) = delete;
+    ~FolderHeldFacts();
+
+    std::optional<SizeAndTime> of(const std::filesystem::path &file);
+
+private:
+    std::string m_folder; // as spelled in the last file's path, up to its last separator
+    int m_handle = -1;
+};
+
 // The processor cores this program may use: its CPU affinity, not the
 // machine's total; at least 1.
 int UsableProcessorCores();

@@ -198,15 +198,54 @@ PathLock TryFileLock(const std::filesystem::path &file)
     return PathLock(LockOpened(handle, LOCK_EX | LOCK_NB));
 }
 
+namespace {
+
+SizeAndTime FactsOf(const struct stat &status)
+{
+    using namespace std::chrono;
+    const system_clock::time_point modified(duration_cast<system_clock::duration>(
+        seconds(status.st_mtim.tv_sec) + nanoseconds(status.st_mtim.tv_nsec)));
+    return SizeAndTime{std::uintmax_t(status.st_size), file_clock::from_sys(modified)};
+}
+
+} // namespace
+
 std::optional<SizeAndTime> FileSizeAndTime(const std::filesystem::path &file)
 {
     struct stat status;
     if (::stat(file.c_str(), &status) != 0)
         return std::nullopt;
-    using namespace std::chrono;
-    const system_clock::time_point modified(duration_cast<system_clock::duration>(
-        seconds(status.st_mtim.tv_sec) + nanoseconds(status.st_mtim.tv_nsec)));
-    return SizeAndTime{std::uintmax_t(status.st_size), file_clock::from_sys(modified)};
+    return FactsOf(status);
+}
+
+FolderHeldFacts::~FolderHeldFacts()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+}
+
+std::optional<SizeAndTime> FolderHeldFacts::of(const std::filesystem::path &file)
+{
+    const std::string &path = file.native();
+    const std::size_t nameStart = path.rfind('/') + 1; // 0 without a folder
+    if (nameStart == 0 || nameStart == path.size())
+        return FileSizeAndTime(file);
+    if (std::string_view(path).substr(0, nameStart) != m_folder) {
+        if (m_handle >= 0)
+            ::close(m_handle);
+        m_folder.assign(path, 0, nameStart);
+#ifdef O_PATH
+        m_handle = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); // needs only the right to search it
+#else
+        m_handle = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+    if (m_handle < 0)
+        return FileSizeAndTime(file);
+    struct stat status;
+    if (::fstatat(m_handle, path.c_str() + nameStart, &status, 0) != 0)
+        return std::nullopt;
+    return FactsOf(status);
 }
 
 void PathLock::release()
