@@ -76,6 +76,35 @@ TEST(SourceList, LongListsSortInPartsAsInOne)
     EXPECT_EQ(SourceList::Sorted(paths), fewAtATime.paths());
 }
 
+// A list is sorted folder by folder where the folders' paths follow one
+// another whole: the order is the same as sorting the whole paths, also
+// where folders differ only in case or lie one inside another, where their
+// paths interleave.
+TEST(SourceList, FolderByFolderSortsAsWholePaths)
+{
+    const std::vector<std::string> names = {"Track 1.wav", "track 10.wav", "Track 2.wav", "ーlong.wav", "あ.wav",
+                                            "ア.wav", "e\u0301.wav", "é.wav", "Z.wav", "_x.wav", "\x89\xb9.wav"};
+    const struct
+    {
+        const char *what;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"folders apart", {"/m/Artist 1/", "/m/Artist 10/", "/m/artist 2/", "/m/Ｂ/", "/m/変換/", "/n/"}},
+        {"folders that differ in case", {"/m/abc/", "/m/ABC/", "/m/Abc/"}},
+        {"folders inside folders", {"/m/a/", "/m/a/b/", "/m/a/b/c/", "/m/a b/"}},
+        {"relative paths", {"rel/", "", "rel/sub/"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<fs::path> paths;
+        for (std::size_t index = 0; index < 3 * names.size() * c.folders.size(); ++index)
+            paths.push_back(c.folders[index % c.folders.size()] + names[(index * 7) % names.size()]);
+        SourceList whole;
+        whole.add(paths);
+        EXPECT_EQ(SourceList::Sorted(paths), whole.paths());
+    }
+}
+
 // A name in code page 932 (as archives made on Japanese Windows keep them)
 // shows decoded that way, part by part, and sorts by what shows; its bytes
 // stay as they are. Names that are neither show a substitute, and their bytes

@@ -1,5 +1,6 @@
 #include "sources/sourcelist.h"
 
+#include "paths/pathparts.h"
 #include "paths/pathtext.h"
 #include "sources/workparts.h"
 
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +71,104 @@ std::vector<Entry> Merged(std::vector<Entry> first, std::vector<Entry> second)
     return merged;
 }
 
+// A bound of a folder's run of paths, as the whole list sorts it.
+struct Bound
+{
+    fs::path::string_type path;
+    QString text;
+    QCollatorSortKey key;
+};
+
+// The paths of one folder, spelled alike, in the list.
+struct FolderRun
+{
+    std::vector<std::size_t> members; // their places in the list, then in their order
+    std::optional<Bound> first;
+    std::optional<Bound> last;
+    bool textsAlike = true; // whether each path's text begins with the same folder text
+};
+
+// Below this many paths a folder on average, sorting folder by folder costs
+// more than it saves.
+constexpr std::size_t PathsPerFolderWorthIt = 8;
+
+// Paths whose texts begin with the same folder text, and whose bytes with the
+// same folder, sort as their names do: the run is sorted by its names' keys,
+// a fraction of the paths' length.
+void SortRun(FolderRun &run, const std::vector<fs::path> &paths, const QCollator &collator)
+{
+    struct Named
+    {
+        std::size_t index;
+        QString text;
+        QCollatorSortKey key;
+    };
+    std::vector<Named> named;
+    named.reserve(run.members.size());
+    QString folderText;
+    for (const std::size_t index : run.members) {
+        QString text = ReadablePath(paths[index]);
+        const qsizetype nameStart = text.lastIndexOf(u'/') + 1;
+        if (named.empty())
+            folderText = text.first(nameStart);
+        else if (QStringView(text).first(nameStart) != folderText)
+            run.textsAlike = false;
+        QCollatorSortKey key = collator.sortKey(text.sliced(nameStart));
+        named.push_back({index, std::move(text), std::move(key)});
+    }
+    std::sort(named.begin(), named.end(), [&](const Named &a, const Named &b) {
+        if (const int order = a.key.compare(b.key))
+            return order < 0;
+        if (const int order = CompareCodePoints(a.text, b.text))
+            return order < 0;
+        return paths[a.index].native() < paths[b.index].native();
+    });
+    for (std::size_t at = 0; at < named.size(); ++at)
+        run.members[at] = named[at].index;
+    const auto bound = [&](const Named &end) {
+        return Bound{paths[end.index].native(), end.text, collator.sortKey(end.text)};
+    };
+    run.first.emplace(bound(named.front()));
+    run.last.emplace(bound(named.back()));
+}
+
+// The list sorted folder by folder, side by side, where the folders' runs
+// then follow one another whole; nothing where the paths of two folders
+// interleave (two that differ only in case, a folder and one inside it) or
+// the folders hold too few paths to gain. `paths` is taken over only when
+// the sorted list is given.
+std::optional<std::vector<fs::path>> SortedFolderByFolder(std::vector<fs::path> &paths, const QLocale &locale)
+{
+    std::vector<FolderRun> runs;
+    std::unordered_map<std::string_view, std::size_t> runOfFolder;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const auto [run, added] = runOfFolder.try_emplace(FolderPart(paths[index].native(), NativePathRule), runs.size());
+        if (added)
+            runs.emplace_back();
+        runs[run->second].members.push_back(index);
+    }
+    if (runs.empty() || runs.size() * PathsPerFolderWorthIt > paths.size())
+        return std::nullopt;
+    WorkInParts(runs.size(), PartCount(paths.size(), SmallestPartOfPaths),
+                [&](std::size_t, std::size_t begin, std::size_t end) {
+                    const QCollator collator = SortCollator(locale);
+                    for (std::size_t run = begin; run < end; ++run)
+                        SortRun(runs[run], paths, collator);
+                });
+    if (std::ranges::any_of(runs, [](const FolderRun &run) { return !run.textsAlike; }))
+        return std::nullopt;
+    std::sort(runs.begin(), runs.end(), [](const FolderRun &a, const FolderRun &b) { return Less(*a.first, *b.first); });
+    for (std::size_t run = 1; run < runs.size(); ++run)
+        if (Less(*runs[run].first, *runs[run - 1].last))
+            return std::nullopt;
+    std::vector<fs::path> sorted;
+    sorted.reserve(paths.size());
+    for (const FolderRun &run : runs)
+        for (const std::size_t index : run.members)
+            sorted.push_back(std::move(paths[index]));
+    return sorted;
+}
+
 } // namespace
 
 SourceList::SourceList(QObject *parent) : QAbstractListModel(parent)
@@ -116,6 +218,8 @@ std::vector<SourceList::Sortable<Path>> SourceList::SortedEntries(std::vector<fs
 
 std::vector<fs::path> SourceList::Sorted(std::vector<fs::path> paths)
 {
+    if (std::optional<std::vector<fs::path>> sorted = SortedFolderByFolder(paths, SortLocale()))
+        return std::move(*sorted);
     std::vector<Sortable<fs::path>> entries = SortedEntries<fs::path>(std::move(paths));
     std::vector<fs::path> sorted;
     sorted.reserve(entries.size());
