@@ -204,7 +204,10 @@ TEST(SyncRecord, VerdictsAndOrphans)
     };
     for (const auto &c : cases)
         EXPECT_EQ(SyncVerdictOf(*record, c.output, c.now, c.exists), c.verdict) << c.output;
-    EXPECT_EQ(SyncOrphans(*record, {"a.mp3", "new.mp3"}), std::vector<std::string>{"b.mp3"});
+    SyncOutputs given;
+    for (const char *output : {"a.mp3", "new.mp3", "a.mp3"})
+        given.insert(output);
+    EXPECT_EQ(SyncOrphans(*record, given), std::vector<std::string>{"b.mp3"});
 }
 
 // The plan's quick answer is the run's verdict: up to date only for the

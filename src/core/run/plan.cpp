@@ -2,13 +2,13 @@
 
 #include "options/optionset.h"
 #include "run/outputcheck.h"
+#include "paths/textset.h"
 #include "run/outputnames.h"
 #include "run/syncrecord.h"
 #include "sources/workparts.h"
 
 #include <future>
 #include <memory>
-#include <unordered_set>
 
 namespace sorvane {
 
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using PlannedKeys = std::unordered_set<std::string, TextHash, std::equal_to<>>; // the outputs' FileKeys
+using PlannedKeys = TextSet; // the outputs' FileKeys
 
 // Decides sources' outputs one after another under one set of options. The
 // outputs given to earlier sources of the run are told by a test on their keys.
@@ -118,8 +118,7 @@ constexpr std::size_t SourcesAtOnce = 8192;
 bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &sources, const fs::path &sourceRoot,
                        const SyncState *sync, const PlannedOutput &each, const OutputsMadeElsewhere *made)
 {
-    PlannedKeys planned;
-    planned.reserve(sources.size());
+    PlannedKeys planned(sources.size());
     const PlannedKeys none;
     const std::size_t parts = PartCount(sources.size(), SmallestPartOfPaths);
     std::vector<std::unique_ptr<SourceDecider>> deciders; // one a part, kept: each knows the folders it looked up
@@ -154,7 +153,7 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
                 provisional.outputKey = inOrder.keyOf(decision.output);
             }
             // Only in mode 1 can a planned output come again: elsewhere it is a taken name.
-            if (decision.refusal.isEmpty() && !planned.insert(std::move(provisional.outputKey)).second) {
+            if (decision.refusal.isEmpty() && !planned.insert(provisional.outputKey)) {
                 const FailureReason earlier = ReasonOf(FailureKind::OutputOfEarlierSource);
                 decision = {decision.output, earlier.text, earlier.kind};
             }

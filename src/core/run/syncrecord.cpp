@@ -297,8 +297,20 @@ SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourc
     , m_destination(options.C1_03)
     , m_sourceRoot(std::move(sourceRoot))
     , m_digest(OutputOptionsDigest(options))
+    , m_given(m_record.entries().size()) // as many as last time, for a library that did not change
 {
-    m_given.reserve(m_record.entries().size()); // as many as last time, for a library that did not change
+}
+
+void SyncState::give(const fs::path &output)
+{
+    std::string other;
+    m_given.insert(RelativeView(output.native(), m_destination, other));
+}
+
+bool SyncState::isGiven(const fs::path &output) const
+{
+    std::string other;
+    return m_given.contains(RelativeView(output.native(), m_destination, other));
 }
 
 std::string SyncState::relative(std::string_view output) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paths/pathtext.h"
+#include "paths/textset.h"
 #include "system/platform.h"
 
 #include <QByteArray>
@@ -95,7 +96,7 @@ private:
 };
 
 // Outputs by their paths relative to the destination (bytes).
-using SyncOutputs = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+using SyncOutputs = TextSet;
 
 // What the folder-sync mode does with one output name.
 enum class SyncVerdict {
@@ -132,9 +133,9 @@ public:
     bool converted(const std::filesystem::path &output, const SyncEntry &entry);
     // Notes that a source of this run has `output` as its output (converted,
     // up to date or refused): it is then no orphan.
-    void give(const std::filesystem::path &output) { m_given.insert(relative(output.native())); }
+    void give(const std::filesystem::path &output);
     // Whether an earlier source of this run has `output`: then it is taken.
-    bool isGiven(const std::filesystem::path &output) const { return m_given.contains(relative(output.native())); }
+    bool isGiven(const std::filesystem::path &output) const;
     // The recorded outputs no source of this run was given, in the chosen folder.
     std::vector<std::filesystem::path> orphans() const;
     SyncRecord &record() { return m_record; }

@@ -1,0 +1,54 @@
+#include "paths/textset.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <utility>
+
+namespace sorvane {
+
+TextSet::TextSet(std::size_t expected)
+{
+    reserve(expected);
+}
+
+std::size_t TextSet::slotOf(std::string_view text, std::size_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot &slot = m_slots[at];
+        if (!slot.used
+            || (slot.hash == hash && std::string_view(m_texts).substr(slot.start, slot.length) == text))
+            return at;
+    }
+}
+
+bool TextSet::contains(std::string_view text) const
+{
+    return m_count > 0 && m_slots[slotOf(text, std::hash<std::string_view>()(text))].used;
+}
+
+bool TextSet::insert(std::string_view text)
+{
+    reserve(m_count + 1);
+    const std::size_t hash = std::hash<std::string_view>()(text);
+    Slot &slot = m_slots[slotOf(text, hash)];
+    if (slot.used)
+        return false;
+    slot = {hash, m_texts.size(), std::uint32_t(text.size()), true};
+    m_texts += text;
+    ++m_count;
+    return true;
+}
+
+void TextSet::reserve(std::size_t count)
+{
+    if (2 * count <= m_slots.size())
+        return;
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::bit_ceil(std::max<std::size_t>(2 * count, 16))));
+    for (const Slot &slot : old)
+        if (slot.used)
+            m_slots[slotOf(std::string_view(m_texts).substr(slot.start, slot.length), slot.hash)] = slot;
+}
+
+} // namespace sorvane

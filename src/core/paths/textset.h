@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvane {
+
+// A set of many byte strings (paths, keys) kept in one block of text and one
+// table: adding one allocates nothing of its own, a lookup reads one slot of
+// the table and, where the hashes match, the text, and the whole is freed at
+// once. Texts are never removed.
+class TextSet
+{
+public:
+    TextSet() = default;
+    explicit TextSet(std::size_t expected);
+
+    // False when the text was there already.
+    bool insert(std::string_view text);
+    bool contains(std::string_view text) const;
+    std::size_t size() const { return m_count; }
+
+private:
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::size_t start = 0;
+        std::uint32_t length = 0;
+        bool used = false;
+    };
+    // The slot holding `text`, or the free one where it belongs.
+    std::size_t slotOf(std::string_view text, std::size_t hash) const;
+    void reserve(std::size_t count);
+
+    std::vector<Slot> m_slots; // a power of two long, at most half used
+    std::string m_texts;
+    std::size_t m_count = 0;
+};
+
+} // namespace sorvane
