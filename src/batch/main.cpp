@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 using namespace sorvane;
 
@@ -349,9 +351,16 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
     });
     standardOutput.onFailure([&] { run.cancel(); });
     ResultsInListOrder inOrder;
+    bool flushDue = false;
     QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
         for (const auto &due : inOrder.take(index, result))
             statusLine.aside([&] { printer.result(due.second); });
+        // Records go out as soon as the run waits: once for many sources that end at once (up to date).
+        if (!std::exchange(flushDue, true))
+            QTimer::singleShot(0, &run, [&] {
+                flushDue = false;
+                standardOutput.flush();
+            });
     });
     int status = AllConverted;
     QObject::connect(&run, &BatchRun::finished, [&](const BatchReport &report) {

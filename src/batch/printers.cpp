@@ -124,7 +124,6 @@ void RecordPrinter::result(const ConversionResult &result) const
         record({"OK", PathByteString(result.source), PathByteString(result.output)});
     else
         record({"FAILED", PathByteString(result.source), result.reason.toUtf8()});
-    m_output.flush();
 }
 
 // An output the folder-sync mode leaves as it is.

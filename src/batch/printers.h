@@ -58,7 +58,7 @@ public:
     RecordPrinter(RecordFormat format, StandardOutput &output) : m_format(format), m_output(output) {}
 
     // OK source output, FAILED source reason, or SKIPPED source output (the
-    // folder-sync mode's output is up to date).
+    // folder-sync mode's output is up to date); sent on at the next flush.
     void result(const sorvane::ConversionResult &result) const;
     // PLAN source output, REFUSED source reason, or SKIPPED source output; a
     // PLAN record with the source's measured loudness when there is one (a

@@ -369,7 +369,7 @@ bool BatchRun::skipIfUpToDate(int index)
         return false;
     take(index);
     const fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
-    m_sync->give(output);
+    m_sync->give(output, true);
     record(index, {m_sources[index], output, ConversionOutcome::Skipped, FailureKind::None, {}});
     return true;
 }

@@ -179,7 +179,7 @@ std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std:
     const bool whole = DecideInListOrder(options, sources, sourceRoot, sync ? &*sync : nullptr,
                                          [&](const fs::path &source, const OutputDecision &decision) {
                                              if (sync)
-                                                 sync->give(decision.output);
+                                                 sync->give(decision.output, decision.upToDate);
                                              return each(source, decision);
                                          },
                                          made);

@@ -301,10 +301,11 @@ SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourc
 {
 }
 
-void SyncState::give(const fs::path &output)
+void SyncState::give(const fs::path &output, bool recorded)
 {
     std::string other;
-    m_given.insert(RelativeView(output.native(), m_destination, other));
+    if (m_given.insert(RelativeView(output.native(), m_destination, other)) && recorded)
+        ++m_givenRecorded;
 }
 
 bool SyncState::isGiven(const fs::path &output) const
@@ -354,6 +355,8 @@ bool SyncState::converted(const fs::path &output, const SyncEntry &entry)
 std::vector<fs::path> SyncState::orphans() const
 {
     std::vector<fs::path> files;
+    if (m_givenRecorded == m_record.entries().size())
+        return files;
     for (const std::string &output : SyncOrphans(m_record, m_given))
         files.push_back(m_destination / output);
     return files;

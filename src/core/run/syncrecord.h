@@ -132,8 +132,10 @@ public:
     // Records a completed conversion to `output`.
     bool converted(const std::filesystem::path &output, const SyncEntry &entry);
     // Notes that a source of this run has `output` as its output (converted,
-    // up to date or refused): it is then no orphan.
-    void give(const std::filesystem::path &output);
+    // up to date or refused): it is then no orphan. `recorded`: the record is
+    // known to name it (it is up to date), which spares orphans() its search
+    // where every recorded output was given.
+    void give(const std::filesystem::path &output, bool recorded = false);
     // Whether an earlier source of this run has `output`: then it is taken.
     bool isGiven(const std::filesystem::path &output) const;
     // The recorded outputs no source of this run was given, in the chosen folder.
@@ -148,6 +150,7 @@ private:
     std::filesystem::path m_sourceRoot;
     QByteArray m_digest;
     SyncOutputs m_given;
+    std::size_t m_givenRecorded = 0; // of m_given, those known to be in the record
 };
 
 // Removes the orphans' files (only those the record still names), forgets
