@@ -334,11 +334,12 @@ struct RunChoices
 
 // Converts the sources. A write to standard output that fails stops the run
 // as a signal does.
-int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &sources, RunChoices choices,
+int Convert(const OptionSet &options, std::vector<std::filesystem::path> sources, RunChoices choices,
             const RecordPrinter &printer, StandardOutput &standardOutput, StatusLine::Mode statusMode)
 {
-    BatchRun run(options, sources, choices.conversionsAtOnce);
-    StatusLine statusLine(run, int(sources.size()), statusMode);
+    const int count = int(sources.size());
+    BatchRun run(options, std::move(sources), choices.conversionsAtOnce);
+    StatusLine statusLine(run, count, statusMode);
     if (choices.output)
         run.useDecidedOutputs({*choices.output});
     run.useOutputsMadeElsewhere(choices.madeElsewhere);
@@ -353,10 +354,12 @@ int Convert(const OptionSet &options, const std::vector<std::filesystem::path> &
     ResultsInListOrder inOrder;
     bool flushDue = false;
     QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
-        for (const auto &due : inOrder.take(index, result))
-            statusLine.aside([&] { printer.result(due.second); });
-        // Records go out as soon as the run waits: once for many sources that end at once (up to date).
-        if (!std::exchange(flushDue, true))
+        inOrder.take(index, result, [&](const ConversionResult &due) { statusLine.aside([&] { printer.result(due); }); });
+        // A conversion's record goes out at once; those of sources passed over
+        // as up to date, many at a time, once the run waits.
+        if (result.outcome != ConversionOutcome::Skipped)
+            standardOutput.flush();
+        else if (!std::exchange(flushDue, true))
             QTimer::singleShot(0, &run, [&] {
                 flushDue = false;
                 standardOutput.flush();
@@ -497,7 +500,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
     const std::optional<QStringList> hosts = TakeHosts(arguments, error);
     if (!hosts)
         return Usage(error);
-    const Sources sources = TakeSources(std::move(*named));
+    Sources sources = TakeSources(std::move(*named));
     if (arguments.output && sources.paths.size() > 1)
         return Usage(QStringLiteral("--output needs exactly one source; the paths gave %1").arg(sources.paths.size()));
     if (arguments.output && sources.paths.empty())
@@ -557,7 +560,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
     }
     const int status = arguments.plan   ? Plan(options, sources.paths, printer, output, choices.measured)
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell, choices.measured)
-                                        : Convert(options, sources.paths, std::move(choices), printer, output,
+                                        : Convert(options, std::move(sources.paths), std::move(choices), printer, output,
                                                   StatusLine::ModeFor(stderr, arguments.progress));
     if (measured && (arguments.plan || arguments.dryRun)) {
         QCoreApplication::processEvents(); // a request held while the plan went on

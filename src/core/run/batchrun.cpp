@@ -530,14 +530,18 @@ void BatchRun::endWhenIdle()
     Q_EMIT finished(m_report);
 }
 
-std::vector<std::pair<int, ConversionResult>> ResultsInListOrder::take(int index, ConversionResult result)
+void ResultsInListOrder::take(int index, const ConversionResult &result,
+                              const std::function<void(const ConversionResult &)> &due)
 {
-    m_waiting.emplace(index, std::move(result));
-    std::vector<std::pair<int, ConversionResult>> due;
+    if (index != m_nextIndex) {
+        m_waiting.emplace(index, result);
+        return;
+    }
+    due(result);
+    ++m_nextIndex;
     for (auto first = m_waiting.begin(); first != m_waiting.end() && first->first == m_nextIndex;
          first = m_waiting.erase(first), ++m_nextIndex)
-        due.emplace_back(first->first, std::move(first->second));
-    return due;
+        due(first->second);
 }
 
 } // namespace sorvane

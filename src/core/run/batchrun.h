@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -260,8 +261,9 @@ private:
 class ResultsInListOrder
 {
 public:
-    // Takes the result of the source at `index` and returns those now due, in order.
-    std::vector<std::pair<int, ConversionResult>> take(int index, ConversionResult result);
+    // Takes the result of the source at `index` and hands those now due to
+    // `due`, in order; a result due at once is not copied.
+    void take(int index, const ConversionResult &result, const std::function<void(const ConversionResult &)> &due);
 
 private:
     int m_nextIndex = 0;
