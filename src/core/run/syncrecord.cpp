@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <vector>
@@ -35,14 +36,21 @@ std::string Unescaped(QByteArrayView field)
     return QByteArray::fromPercentEncoding(field.toByteArray()).toStdString();
 }
 
-// A line's tab-separated fields, as views into it.
-std::vector<QByteArrayView> Fields(QByteArrayView line)
+// The most fields a line has: an output's.
+constexpr std::size_t MostFields = 6;
+
+// A line's tab-separated fields, as views into it, and how many it has (one
+// more than MostFields where it has more).
+std::size_t Fields(QByteArrayView line, std::array<QByteArrayView, MostFields> &fields)
 {
-    std::vector<QByteArrayView> fields;
-    for (qsizetype tab; (tab = line.indexOf('\t')) >= 0; line = line.sliced(tab + 1))
-        fields.push_back(line.first(tab));
-    fields.push_back(line);
-    return fields;
+    for (std::size_t count = 0; count < MostFields; ++count) {
+        const qsizetype tab = line.indexOf('\t');
+        fields[count] = tab < 0 ? line : line.first(tab);
+        if (tab < 0)
+            return count + 1;
+        line = line.sliced(tab + 1);
+    }
+    return MostFields + 1;
 }
 
 // The bytes of `path` below `root`, as lexically_relative() gives them, read
@@ -162,21 +170,22 @@ void SyncRecord::read()
     qsizetype start = Header.size();
     for (qsizetype end; (end = bytes.indexOf('\n', start)) >= 0; start = end + 1) {
         ++m_lines;
-        const std::vector<QByteArrayView> fields = Fields(QByteArrayView(bytes).sliced(start, end - start));
+        std::array<QByteArrayView, MostFields> fields;
+        const std::size_t count = Fields(QByteArrayView(bytes).sliced(start, end - start), fields);
         bool sizeRead = false;
         bool timeRead = false;
-        if (fields.size() == 6 && fields[0] == "+") {
+        if (count == 6 && fields[0] == "+") {
             if (fields[5] != lastHex) {
                 lastHex = fields[5].toByteArray();
                 lastDigest = QByteArray::fromHex(lastHex);
             }
-            const SyncEntry entry{Unescaped(fields[2]), fields[3].toULongLong(&sizeRead), fields[4].toLongLong(&timeRead),
-                                  lastDigest};
+            SyncEntry entry{Unescaped(fields[2]), fields[3].toULongLong(&sizeRead), fields[4].toLongLong(&timeRead),
+                            lastDigest};
             if (sizeRead && timeRead) {
-                m_entries.insert_or_assign(Unescaped(fields[1]), entry);
+                m_entries.insert_or_assign(Unescaped(fields[1]), std::move(entry));
                 continue;
             }
-        } else if (fields.size() == 2 && fields[0] == "-") {
+        } else if (count == 2 && fields[0] == "-") {
             m_entries.erase(Unescaped(fields[1]));
             continue;
         }
