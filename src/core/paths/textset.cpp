@@ -12,30 +12,36 @@ TextSet::TextSet(std::size_t expected)
     reserve(expected);
 }
 
-std::size_t TextSet::slotOf(std::string_view text, std::size_t hash) const
+std::uint32_t TextSet::HashOf(std::string_view text)
+{
+    const std::uint64_t hash = std::hash<std::string_view>()(text);
+    return std::uint32_t(hash ^ (hash >> 32));
+}
+
+std::size_t TextSet::slotOf(std::string_view text, std::uint32_t hash) const
 {
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot &slot = m_slots[at];
-        if (!slot.used
-            || (slot.hash == hash && std::string_view(m_texts).substr(slot.start, slot.length) == text))
+        if (slot.lengthAndOne == 0
+            || (slot.hash == hash && std::string_view(m_texts).substr(slot.start, slot.lengthAndOne - 1) == text))
             return at;
     }
 }
 
 bool TextSet::contains(std::string_view text) const
 {
-    return m_count > 0 && m_slots[slotOf(text, std::hash<std::string_view>()(text))].used;
+    return m_count > 0 && m_slots[slotOf(text, HashOf(text))].lengthAndOne != 0;
 }
 
 bool TextSet::insert(std::string_view text)
 {
     reserve(m_count + 1);
-    const std::size_t hash = std::hash<std::string_view>()(text);
+    const std::uint32_t hash = HashOf(text);
     Slot &slot = m_slots[slotOf(text, hash)];
-    if (slot.used)
+    if (slot.lengthAndOne != 0)
         return false;
-    slot = {hash, m_texts.size(), std::uint32_t(text.size()), true};
+    slot = {hash, std::uint32_t(text.size() + 1), m_texts.size()};
     m_texts += text;
     ++m_count;
     return true;
@@ -47,8 +53,8 @@ void TextSet::reserve(std::size_t count)
         return;
     std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::bit_ceil(std::max<std::size_t>(2 * count, 16))));
     for (const Slot &slot : old)
-        if (slot.used)
-            m_slots[slotOf(std::string_view(m_texts).substr(slot.start, slot.length), slot.hash)] = slot;
+        if (slot.lengthAndOne != 0)
+            m_slots[slotOf(std::string_view(m_texts).substr(slot.start, slot.lengthAndOne - 1), slot.hash)] = slot;
 }
 
 } // namespace sorvane

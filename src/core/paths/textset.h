@@ -11,7 +11,7 @@ namespace sorvane {
 // A set of many byte strings (paths, keys) kept in one block of text and one
 // table: adding one allocates nothing of its own, a lookup reads one slot of
 // the table and, where the hashes match, the text, and the whole is freed at
-// once. Texts are never removed.
+// once. Texts (each shorter than 4 GiB) are never removed.
 class TextSet
 {
 public:
@@ -24,15 +24,16 @@ public:
     std::size_t size() const { return m_count; }
 
 private:
+    // Small, so that more of the table stays in the processor's caches.
     struct Slot
     {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t lengthAndOne = 0; // 0: free
         std::size_t start = 0;
-        std::uint32_t length = 0;
-        bool used = false;
     };
+    static std::uint32_t HashOf(std::string_view text);
     // The slot holding `text`, or the free one where it belongs.
-    std::size_t slotOf(std::string_view text, std::size_t hash) const;
+    std::size_t slotOf(std::string_view text, std::uint32_t hash) const;
     void reserve(std::size_t count);
 
     std::vector<Slot> m_slots; // a power of two long, at most half used
