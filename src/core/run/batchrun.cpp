@@ -368,9 +368,9 @@ bool BatchRun::skipIfUpToDate(int index)
     if (m_upToDate.empty() || m_upToDate[index].empty())
         return false;
     take(index);
-    const fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
+    fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
     m_sync->give(output, true);
-    record(index, {m_sources[index], output, ConversionOutcome::Skipped, FailureKind::None, {}});
+    record(index, {m_sources[index], std::move(output), ConversionOutcome::Skipped, FailureKind::None, {}});
     return true;
 }
 
