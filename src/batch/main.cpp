@@ -354,15 +354,19 @@ int Convert(const OptionSet &options, std::vector<std::filesystem::path> sources
     ResultsInListOrder inOrder;
     bool flushDue = false;
     QObject::connect(&run, &BatchRun::sourceEnded, [&](int index, const ConversionResult &result) {
-        inOrder.take(index, result, [&](const ConversionResult &due) { statusLine.aside([&] { printer.result(due); }); });
         // A conversion's record goes out at once; those of sources passed over
         // as up to date, many at a time, once the run waits.
-        if (result.outcome != ConversionOutcome::Skipped)
-            standardOutput.flush();
-        else if (!std::exchange(flushDue, true))
+        inOrder.take(index, result, [&](const ConversionResult &due) {
+            statusLine.aside([&] {
+                printer.result(due);
+                if (due.outcome != ConversionOutcome::Skipped)
+                    standardOutput.flush();
+            });
+        });
+        if (result.outcome == ConversionOutcome::Skipped && !std::exchange(flushDue, true))
             QTimer::singleShot(0, &run, [&] {
                 flushDue = false;
-                standardOutput.flush();
+                statusLine.aside([&] { standardOutput.flush(); });
             });
     });
     int status = AllConverted;

@@ -248,3 +248,32 @@ TEST(SyncRecord, QuickAnswerAgreesWithTheVerdict)
     fs::last_write_time(song, fs::last_write_time(song) + std::chrono::seconds(1));
     agree(options, song, false, "touched");
 }
+
+// A source's state read from its folder held open is the state read whole,
+// from folder to folder and back, for a file without a folder and one gone.
+TEST(SyncRecord, FolderHeldFactsAreTheFilesOwn)
+{
+    Folder root;
+    fs::create_directories(root / "A");
+    fs::create_directories(root / "B");
+    testsupport::WriteBytes(root / "A" / "x.flac", "twelve bytes");
+    testsupport::WriteBytes(root / "A" / "y.flac", "more than twelve bytes");
+    testsupport::WriteBytes(root / "B" / "x.flac", "b");
+    testsupport::WriteBytes(root / "top.flac", "top");
+    const fs::path workingFolder = fs::current_path();
+    fs::current_path(root.path());
+    FolderHeldFacts held;
+    for (const fs::path &file : {root / "A" / "x.flac", root / "A" / "y.flac", root / "B" / "x.flac",
+                                 root / "A" / "x.flac", root / "A" / "gone.flac", fs::path("top.flac"),
+                                 fs::path("A/y.flac"), root / "gone" / "x.flac"}) {
+        SCOPED_TRACE(file.native());
+        const std::optional<SizeAndTime> expected = FileSizeAndTime(file);
+        const std::optional<SizeAndTime> facts = held.of(file);
+        ASSERT_EQ(facts.has_value(), expected.has_value());
+        if (facts) {
+            EXPECT_EQ(facts->size, expected->size);
+            EXPECT_EQ(facts->modified, expected->modified);
+        }
+    }
+    fs::current_path(workingFolder);
+}

@@ -31,7 +31,8 @@ bool IsTakenName(const std::filesystem::path &path);
 std::filesystem::path FileKey(const std::filesystem::path &path);
 
 // FileKey() for many paths in few folders, on their bytes: each folder is
-// looked up once. Keys made here compare only with each other.
+// looked up once. Keys compare with those of another FileKeys during one
+// pass that moves no folder (the folder's canonical form is the system's).
 class FileKeys
 {
 public:

@@ -10,6 +10,8 @@ namespace {
 std::size_t LastSlash(std::string_view path)
 {
 #ifdef __GLIBC__
+    if (path.empty())
+        return std::string_view::npos;
     const void *slash = ::memrchr(path.data(), '/', path.size());
     return slash ? std::size_t(static_cast<const char *>(slash) - path.data()) : std::string_view::npos;
 #else

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace sorvane {
@@ -41,6 +43,8 @@ bool TextSet::insert(std::string_view text)
     Slot &slot = m_slots[slotOf(text, hash)];
     if (slot.lengthAndOne != 0)
         return false;
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("TextSet: a text of 4 GiB or more");
     slot = {hash, std::uint32_t(text.size() + 1), m_texts.size()};
     m_texts += text;
     ++m_count;

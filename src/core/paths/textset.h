@@ -9,9 +9,9 @@
 namespace sorvane {
 
 // A set of many byte strings (paths, keys) kept in one block of text and one
-// table: adding one allocates nothing of its own, a lookup reads one slot of
-// the table and, where the hashes match, the text, and the whole is freed at
-// once. Texts (each shorter than 4 GiB) are never removed.
+// table: adding one allocates nothing of its own, a lookup reads a slot of
+// the table or a few next to it and, where the hashes match, the text, and
+// the whole is freed at once. Texts (each shorter than 4 GiB) are never removed.
 class TextSet
 {
 public:

@@ -1,14 +1,16 @@
 #include "run/plan.h"
 
 #include "options/optionset.h"
-#include "run/outputcheck.h"
 #include "paths/textset.h"
+#include "run/outputcheck.h"
 #include "run/outputnames.h"
 #include "run/syncrecord.h"
 #include "sources/workparts.h"
 
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <system_error>
 
 namespace sorvane {
 
@@ -105,9 +107,6 @@ bool AskedIsPlanned(std::string_view asked, const PlannedKeys &planned)
     return false;
 }
 
-// How many sources are decided side by side before they are handed on in order.
-constexpr std::size_t SourcesAtOnce = 8192;
-
 } // namespace
 
 // What is slow in a decision (the output's name, the file system's answers,
@@ -121,12 +120,15 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
     PlannedKeys planned(sources.size());
     const PlannedKeys none;
     const std::size_t parts = PartCount(sources.size(), SmallestPartOfPaths);
-    std::vector<std::unique_ptr<SourceDecider>> deciders; // one a part, kept: each knows the folders it looked up
+    const std::size_t stretch = parts * SmallestPartOfPaths; // sources decided side by side before they are handed on
+    // One a part and, last, the one that decides again in list order; each
+    // is kept from stretch to stretch, with the folders it looked up.
+    std::vector<std::unique_ptr<SourceDecider>> deciders;
     for (std::size_t part = 0; part <= parts; ++part)
         deciders.push_back(std::make_unique<SourceDecider>(options, sourceRoot, sync, made));
     SourceDecider &inOrder = *deciders.back();
     const auto decideStretch = [&](std::size_t first, std::vector<Provisional> &decided) {
-        decided.resize(std::min(SourcesAtOnce, sources.size() - first));
+        decided.resize(std::min(stretch, sources.size() - first));
         WorkInParts(decided.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
             for (std::size_t at = begin; at < end; ++at) {
                 Provisional &provisional = decided[at];
@@ -140,10 +142,14 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
     std::vector<Provisional> next;
     if (!sources.empty())
         decideStretch(0, decided);
-    for (std::size_t first = 0; first < sources.size(); first += SourcesAtOnce) {
+    for (std::size_t first = 0; first < sources.size(); first += stretch) {
+        const bool more = first + stretch < sources.size();
         std::future<void> nextDecided; // waited for on every way out
-        if (first + SourcesAtOnce < sources.size())
-            nextDecided = std::async(std::launch::async, decideStretch, first + SourcesAtOnce, std::ref(next));
+        try {
+            if (more)
+                nextDecided = std::async(std::launch::async, decideStretch, first + stretch, std::ref(next));
+        } catch (const std::system_error &) { // no thread to be had: the next stretch is decided after this one
+        }
         for (std::size_t at = 0; at < decided.size(); ++at) {
             const fs::path &source = sources[first + at];
             Provisional &provisional = decided[at];
@@ -162,6 +168,8 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
         }
         if (nextDecided.valid())
             nextDecided.get();
+        else if (more)
+            decideStretch(first + stretch, next);
         std::swap(decided, next);
     }
     return true;

@@ -28,8 +28,11 @@ struct PlannedConversion
 // spelling of the two sources' paths; in mode 1, which replaces a taken name,
 // such a source is refused instead (a run never overwrites its own output).
 // In the folder-sync mode an output it wrote is no taken name, and one that
-// is up to date is marked so. Hands each source's decision to `each` in list order as soon as it is made,
-// so a long list is never held twice; the plan stops where `each` returns false.
+// is up to date is marked so. Hands each source's decision to `each` in list
+// order, on this thread, a stretch at a time, so a long list is never held
+// twice; the plan stops where `each` returns false. Meanwhile the sources
+// ahead are being decided on other threads: `each` changes neither the file
+// system, nor the folder-sync record, nor `made`.
 using PlannedOutput = std::function<bool(const std::filesystem::path &source, const OutputDecision &decision)>;
 // Returns the folder-sync mode's orphans (outputs whose sources are gone) once
 // every source was planned.

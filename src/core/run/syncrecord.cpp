@@ -310,10 +310,10 @@ SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourc
 {
 }
 
-void SyncState::give(const fs::path &output, bool recorded)
+void SyncState::give(const fs::path &output, bool upToDate)
 {
     std::string other;
-    if (m_given.insert(RelativeView(output.native(), m_destination, other)) && recorded)
+    if (m_given.insert(RelativeView(output.native(), m_destination, other)) && upToDate)
         ++m_givenRecorded;
 }
 

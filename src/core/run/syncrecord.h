@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace sorvane {
@@ -108,7 +107,10 @@ enum class SyncVerdict {
 SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, const SyncEntry &now, bool outputExists);
 
 // The folder-sync mode during one run or plan: the record of the chosen
-// folder C1_03, read against the sources and the options.
+// folder C1_03, read against the sources and the options. A plan asks
+// recorded(), wrote() and upToDate() from several threads at once while it
+// gives outputs on one: those read only the record, the options' digest and
+// the folders, which nothing changes during a plan.
 class SyncState
 {
 public:
@@ -132,10 +134,10 @@ public:
     // Records a completed conversion to `output`.
     bool converted(const std::filesystem::path &output, const SyncEntry &entry);
     // Notes that a source of this run has `output` as its output (converted,
-    // up to date or refused): it is then no orphan. `recorded`: the record is
-    // known to name it (it is up to date), which spares orphans() its search
-    // where every recorded output was given.
-    void give(const std::filesystem::path &output, bool recorded = false);
+    // up to date or refused): it is then no orphan. `upToDate`: the record
+    // names it as up to date, which spares orphans() its search where every
+    // recorded output was given.
+    void give(const std::filesystem::path &output, bool upToDate = false);
     // Whether an earlier source of this run has `output`: then it is taken.
     bool isGiven(const std::filesystem::path &output) const;
     // The recorded outputs no source of this run was given, in the chosen folder.
@@ -150,7 +152,7 @@ private:
     std::filesystem::path m_sourceRoot;
     QByteArray m_digest;
     SyncOutputs m_given;
-    std::size_t m_givenRecorded = 0; // of m_given, those known to be in the record
+    std::size_t m_givenRecorded = 0; // of m_given, those given as up to date: in the record
 };
 
 // Removes the orphans' files (only those the record still names), forgets

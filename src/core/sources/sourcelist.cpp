@@ -93,8 +93,10 @@ struct FolderRun
 constexpr std::size_t PathsPerFolderWorthIt = 8;
 
 // Paths whose texts begin with the same folder text, and whose bytes with the
-// same folder, sort as their names do: the run is sorted by its names' keys,
-// a fraction of the paths' length.
+// same folder, sort as their names do: the folder's text ends in a separator,
+// which begins no contraction or context of the collator's (ICU's), so the
+// keys of the whole paths compare as the names' keys. The run is sorted by
+// its names' keys, a fraction of the paths' length.
 void SortRun(FolderRun &run, const std::vector<fs::path> &paths, const QCollator &collator)
 {
     struct Named
@@ -134,9 +136,11 @@ void SortRun(FolderRun &run, const std::vector<fs::path> &paths, const QCollator
 
 // The list sorted folder by folder, side by side, where the folders' runs
 // then follow one another whole; nothing where the paths of two folders
-// interleave (two that differ only in case, a folder and one inside it) or
-// the folders hold too few paths to gain. `paths` is taken over only when
-// the sorted list is given.
+// interleave (two that differ only in case, a folder and one inside it:
+// then the names' keys were made for nothing), where the folders hold too
+// few paths to gain, or where one folder holds too many for the others to
+// keep every core busy. `paths` is taken over only when the sorted list is
+// given.
 std::optional<std::vector<fs::path>> SortedFolderByFolder(std::vector<fs::path> &paths, const QLocale &locale)
 {
     std::vector<FolderRun> runs;
@@ -147,9 +151,12 @@ std::optional<std::vector<fs::path>> SortedFolderByFolder(std::vector<fs::path> 
             runs.emplace_back();
         runs[run->second].members.push_back(index);
     }
-    if (runs.empty() || runs.size() * PathsPerFolderWorthIt > paths.size())
+    const std::size_t parts = PartCount(paths.size(), SmallestPartOfPaths);
+    const auto longest = std::ranges::max_element(runs, {}, [](const FolderRun &run) { return run.members.size(); });
+    if (runs.empty() || runs.size() * PathsPerFolderWorthIt > paths.size()
+        || (parts > 1 && longest->members.size() * parts > paths.size()))
         return std::nullopt;
-    WorkInParts(runs.size(), PartCount(paths.size(), SmallestPartOfPaths),
+    WorkInParts(runs.size(), parts,
                 [&](std::size_t, std::size_t begin, std::size_t end) {
                     const QCollator collator = SortCollator(locale);
                     for (std::size_t run = begin; run < end; ++run)
