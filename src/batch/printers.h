@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
-#include <QList>
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 namespace sorvane {
 struct ConversionResult;
