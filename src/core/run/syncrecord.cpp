@@ -344,12 +344,7 @@ bool SyncState::upToDate(const fs::path &source, const SizeAndTime &now, const S
 std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path &source, const fs::path &output) const
 {
     std::error_code error;
-    return check(source, output, fs::exists(fs::symlink_status(output, error)));
-}
-
-std::pair<SyncVerdict, std::optional<SyncEntry>> SyncState::check(const fs::path &source, const fs::path &output,
-                                                                  bool exists) const
-{
+    const bool exists = fs::exists(fs::symlink_status(output, error));
     std::optional<SyncEntry> now = SyncEntryOf(source, m_sourceRoot, m_digest);
     if (!now)
         return {exists && !wrote(PathByteString(output)) ? SyncVerdict::Foreign : SyncVerdict::Changed, now};

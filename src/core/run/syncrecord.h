@@ -128,9 +128,6 @@ public:
     // conversion would record (none when the source cannot be read).
     std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
                                                            const std::filesystem::path &output) const;
-    // The same, where whether something is at `output` is known.
-    std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
-                                                           const std::filesystem::path &output, bool outputExists) const;
     // Records a completed conversion to `output`.
     bool converted(const std::filesystem::path &output, const SyncEntry &entry);
     // Notes that a source of this run has `output` as its output (converted,

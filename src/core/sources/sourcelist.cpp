@@ -49,6 +49,11 @@ const fs::path::string_type &Native(const fs::path::string_type &path)
     return path;
 }
 
+const fs::path::string_type &Native(const fs::path *path)
+{
+    return path->native();
+}
+
 template <typename Entry>
 bool Less(const Entry &a, const Entry &b)
 {
@@ -101,9 +106,9 @@ void SortRun(FolderRun &run, const std::vector<fs::path> &paths, const QCollator
 {
     struct Named
     {
-        std::size_t index;
+        const fs::path *path;
         QString text;
-        QCollatorSortKey key;
+        QCollatorSortKey key; // of the name alone
     };
     std::vector<Named> named;
     named.reserve(run.members.size());
@@ -116,19 +121,13 @@ void SortRun(FolderRun &run, const std::vector<fs::path> &paths, const QCollator
         else if (QStringView(text).first(nameStart) != folderText)
             run.textsAlike = false;
         QCollatorSortKey key = collator.sortKey(text.sliced(nameStart));
-        named.push_back({index, std::move(text), std::move(key)});
+        named.push_back({&paths[index], std::move(text), std::move(key)});
     }
-    std::sort(named.begin(), named.end(), [&](const Named &a, const Named &b) {
-        if (const int order = a.key.compare(b.key))
-            return order < 0;
-        if (const int order = CompareCodePoints(a.text, b.text))
-            return order < 0;
-        return paths[a.index].native() < paths[b.index].native();
-    });
+    std::sort(named.begin(), named.end(), Less<Named>);
     for (std::size_t at = 0; at < named.size(); ++at)
-        run.members[at] = named[at].index;
+        run.members[at] = std::size_t(named[at].path - paths.data());
     const auto bound = [&](const Named &end) {
-        return Bound{paths[end.index].native(), end.text, collator.sortKey(end.text)};
+        return Bound{end.path->native(), end.text, collator.sortKey(end.text)};
     };
     run.first.emplace(bound(named.front()));
     run.last.emplace(bound(named.back()));
