@@ -54,8 +54,8 @@ EOF
 # (127.0.0.x), at a free port of its own below the system's range for
 # outgoing connections; its sessions get PATH (by default this one).
 start_ssh_host() {
-  local name=$1 address=$2 path=${3:-$PATH} port attempt
-  for attempt in 1 2 3 4 5 6 7 8; do
+  local name=$1 address=$2 path=${3:-$PATH} port _
+  for _ in 1 2 3 4 5 6 7 8; do
     port=$((20000 + RANDOM % 12000))
     cat >"$SSH_HOSTS/sshd_$name.conf" <<EOF
 ListenAddress $address:$port
@@ -70,13 +70,27 @@ PermitRootLogin prohibit-password
 SetEnv SSH_TEST_HOST=$name SSH_TEST_HOMES=$SSH_HOSTS/homes SSH_TEST_PATH=$path
 ForceCommand $SSH_HOSTS/session
 EOF
-    /usr/sbin/sshd -f "$SSH_HOSTS/sshd_$name.conf" -E "$SSH_HOSTS/sshd_$name.log" && break
+    : >"$SSH_HOSTS/sshd_$name.log"
+    /usr/sbin/sshd -f "$SSH_HOSTS/sshd_$name.conf" -E "$SSH_HOSTS/sshd_$name.log" \
+      && ssh_host_listens "$SSH_HOSTS/sshd_$name.log" && break
     grep -q 'Address already in use' "$SSH_HOSTS/sshd_$name.log" \
       || { echo "FAIL: sshd for $name did not start: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
   done
   printf 'Host %s\n  Port %s\n' "$address" "$port" >>"$SSH_HOSTS/ports"
   "$SSH_HOSTS/ssh" "$address" true \
     || { echo "FAIL: no login to $name: $(cat "$SSH_HOSTS/sshd_$name.log")" >&2; return 1; }
+}
+
+# sshd returns once it has gone into the background, before it binds its
+# port; its log says when it listens, or why it could not (at most 10 s).
+ssh_host_listens() {
+  local log=$1 _
+  for _ in $(seq 200); do
+    grep -q 'Server listening on' "$log" && return 0
+    grep -q 'Cannot bind any address' "$log" && return 1
+    sleep 0.05
+  done
+  return 1
 }
 
 # Stops every server with its connections (a client's shared connection
