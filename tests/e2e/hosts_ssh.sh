@@ -26,8 +26,19 @@ export PATH="$BUILD_DIR:$PATH" PARALLEL_SSH="$SSH_HOSTS/ssh"
 
 # A PATH whose converter says which host started it.
 mkdir "$work/counted"
-printf '#!/bin/sh\necho "$SSH_TEST_HOST $*" >>"%s/converted-on"\nexec %s "$@"\n' "$work" "$(command -v ffmpeg)" \
-  >"$work/counted/ffmpeg"
+cat >"$work/counted/ffmpeg" <<EOF
+#!/bin/sh
+echo "\$SSH_TEST_HOST \$*" >>"$work/converted-on"
+# While the test holds host b, a job there waits to be cut off with the host.
+case \$SSH_TEST_HOST:\$* in
+  b:*sorvane-job*) if [ -e "$work/hold-b" ]; then
+    : >"$work/b-holds"
+    while [ -e "$work/hold-b" ]; do sleep 0.1; done
+    exit 1
+  fi ;;
+esac
+exec $(command -v ffmpeg) "\$@"
+EOF
 chmod +x "$work/counted/ffmpeg"
 # A PATH with everything a host needs but the converter.
 mkdir "$work/no-ffmpeg"
@@ -134,14 +145,17 @@ grep -q '^12 converted, 0 failed$' "$work/records" || fail "the run after the ki
 # A host that dies in the middle of the run: its sources convert on the
 # other host or here, and the run ends with every output whole.
 printf '[SET1]\nC1_02=3\nC1_03=%s\n[SET3]\nC3_01=13\n' "$work/dies" >"$work/job.ini"
+: >"$work/hold-b"
 sorvane-batch --settings "$work/job.ini" --hosts 1/127.0.0.2,1/127.0.0.3 -- "$library" >"$work/records" 2>"$work/err" &
 batch=$!
 for _ in $(seq 1 300); do
-  [ -n "$(find "$work/dies" -name '*.mp3' ! -name '.*' 2>/dev/null)" ] && break
+  [ -e "$work/b-holds" ] && break
   sleep 0.1
 done
+[ -e "$work/b-holds" ] || fail "host b was given no job"
 pkill -KILL -P "$(cat "$SSH_HOSTS/sshd_b.pid")" || true # its connections, then the server
 kill -KILL "$(cat "$SSH_HOSTS/sshd_b.pid")"
+rm "$work/hold-b"
 wait "$batch" || fail "the run whose host died: $(cat "$work/records" "$work/err")"
 grep -q '^12 converted, 0 failed$' "$work/records" || fail "the run whose host died: $(cat "$work/records" "$work/err")"
 grep -q '^sorvane-batch: host 127.0.0.3: lost during the run (.*); its sources went to' "$work/err" \
