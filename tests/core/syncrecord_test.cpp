@@ -54,6 +54,39 @@ TEST(SyncRecord, RecordsComeBackAtTheNextOpen)
     EXPECT_EQ(testsupport::ReadBytes(destination / SyncRecord::FileName).count('\n'), 3) << "the header and two outputs";
 }
 
+// Many outputs, some recorded again (a new source, other options) or
+// forgotten and recorded again, read back as the last line says.
+TEST(SyncRecord, ManyOutputsRecordedAgain)
+{
+    Folder destination;
+    const SyncEntry other{"elsewhere.wav", 7, 8, "other options"};
+    {
+        std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        std::vector<std::pair<std::string, SyncEntry>> outputs;
+        for (int i = 0; i < 3000; ++i)
+            outputs.emplace_back("song " + std::to_string(i) + ".mp3", Song);
+        ASSERT_TRUE(record->record(outputs));
+        ASSERT_TRUE(record->record("song 7.mp3", other));
+        ASSERT_TRUE(record->forget("song 8.mp3"));
+        ASSERT_TRUE(record->forget("song 9.mp3"));
+        ASSERT_TRUE(record->record("song 9.mp3", other));
+        EXPECT_EQ(record->size(), 2999u);
+    }
+    std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+    EXPECT_EQ(record->size(), 2999u);
+    EXPECT_FALSE(record->entry("song 8.mp3"));
+    for (const char *output : {"song 7.mp3", "song 9.mp3"}) {
+        ASSERT_TRUE(record->entry(output)) << output;
+        EXPECT_TRUE(*record->entry(output) == other) << output;
+    }
+    ASSERT_TRUE(record->entry("song 2999.mp3"));
+    EXPECT_TRUE(*record->entry("song 2999.mp3") == Song);
+    ASSERT_TRUE(record->compact());
+    const SyncRecord::Entries compacted = record->entries();
+    record.reset();
+    EXPECT_EQ(SyncRecord::open(destination.path())->entries(), compacted);
+}
+
 // A torn last line (a crash while it was written) is passed over without a
 // word; a line that does not read marks the record damaged, and the good
 // lines still hold. A file that is no record at all holds nothing.

@@ -65,7 +65,7 @@ private:
     }
 
     // The record's entry of an output, looked up once when asked about twice in a row.
-    const SyncEntry *recorded(std::string_view output)
+    const std::optional<RecordedEntry> &recorded(std::string_view output)
     {
         if (m_recordedOutput.empty() || output != m_recordedOutput) {
             m_recorded = m_sync->recorded(output);
@@ -76,7 +76,7 @@ private:
 
     bool upToDate(const fs::path &source, const std::string &output)
     {
-        const SyncEntry *entry = m_checks.exists(output) ? recorded(output) : nullptr;
+        const std::optional<RecordedEntry> entry = m_checks.exists(output) ? recorded(output) : std::nullopt;
         const std::optional<SizeAndTime> now = entry ? m_sourceFacts.of(source) : std::nullopt;
         return now && m_sync->upToDate(source, *now, *entry);
     }
@@ -84,7 +84,7 @@ private:
     OutputChecks m_checks;
     FolderHeldFacts m_sourceFacts;
     std::string m_recordedOutput;
-    const SyncEntry *m_recorded = nullptr;
+    std::optional<RecordedEntry> m_recorded;
     const fs::path &m_sourceRoot;
     const SyncState *m_sync;
     const OutputsMadeElsewhere *m_made;

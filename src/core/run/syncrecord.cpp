@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace sorvane {
@@ -24,16 +28,18 @@ const QByteArray Header = "sorvane-sync 1\n";
 
 // A path's bytes with tabs, line ends, '%' and bytes outside printable ASCII
 // written as %XX: one line holds any name.
-QByteArray Escaped(const std::string &bytes)
+QByteArray Escaped(std::string_view bytes)
 {
-    return QByteArray::fromStdString(bytes).toPercentEncoding("/ !\"#$&'()*+,-.:;<=>?@[\\]^_`{|}~");
+    return QByteArrayView(bytes).toByteArray().toPercentEncoding("/ !\"#$&'()*+,-.:;<=>?@[\\]^_`{|}~");
 }
 
-std::string Unescaped(QByteArrayView field)
+// A field's bytes, in `unescaped` where it holds an escape.
+std::string_view Unescaped(QByteArrayView field, QByteArray &unescaped)
 {
     if (!field.contains('%'))
-        return std::string(field.data(), std::size_t(field.size()));
-    return QByteArray::fromPercentEncoding(field.toByteArray()).toStdString();
+        return std::string_view(field.data(), std::size_t(field.size()));
+    unescaped = QByteArray::fromPercentEncoding(field.toByteArray());
+    return std::string_view(unescaped.constData(), std::size_t(unescaped.size()));
 }
 
 // The most fields a line has: an output's.
@@ -80,10 +86,16 @@ std::int64_t Nanoseconds(fs::file_time_type time)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
-QByteArray EntryLine(const std::string &output, const SyncEntry &entry)
+QByteArray EntryLine(std::string_view output, const RecordedEntry &entry)
 {
     return "+\t" + Escaped(output) + '\t' + Escaped(entry.source) + '\t' + QByteArray::number(quint64(entry.size))
-        + '\t' + QByteArray::number(qint64(entry.modified)) + '\t' + entry.optionsDigest.toHex() + '\n';
+        + '\t' + QByteArray::number(qint64(entry.modified)) + '\t' + entry.optionsDigest.toByteArray().toHex() + '\n';
+}
+
+std::uint32_t HashOf(std::string_view text)
+{
+    const std::uint64_t hash = std::hash<std::string_view>()(text);
+    return std::uint32_t(hash ^ (hash >> 32));
 }
 
 QByteArray ForgetLine(const std::string &output)
@@ -140,12 +152,111 @@ SyncRecord::SyncRecord(fs::path destination, PathLock lock)
     : m_file(destination / FileName)
     , m_lock(std::move(lock))
 {
+    reserve(0);
 }
 
-const SyncEntry *SyncRecord::entry(std::string_view output) const
+std::string_view SyncRecord::text(std::size_t start, std::uint32_t length) const
 {
-    const auto found = m_entries.find(output);
-    return found == m_entries.end() ? nullptr : &found->second;
+    return std::string_view(m_texts).substr(start, length);
+}
+
+RecordedEntry SyncRecord::entryOf(const Stored &stored) const
+{
+    return {text(stored.source, stored.sourceLength), stored.size, stored.modified, m_digests[stored.digest]};
+}
+
+// The slot holding `output`, or the free one where it belongs.
+std::size_t SyncRecord::slotOf(std::string_view output, std::uint32_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint64_t slot = m_slots[at];
+        if (slot == 0)
+            return at;
+        const Stored &stored = m_stored[std::uint32_t(slot) - 1];
+        if (std::uint32_t(slot >> 32) == hash && text(stored.output, stored.outputLength) == output)
+            return at;
+    }
+}
+
+void SyncRecord::reserve(std::size_t count)
+{
+    if (!m_slots.empty() && 2 * count <= m_slots.size())
+        return;
+    m_slots.assign(std::bit_ceil(std::max<std::size_t>(2 * count, 16)), 0);
+    for (std::size_t index = 0; index < m_stored.size(); ++index) {
+        const std::string_view output = text(m_stored[index].output, m_stored[index].outputLength);
+        const std::uint32_t hash = HashOf(output);
+        m_slots[slotOf(output, hash)] = std::uint64_t(hash) << 32 | (index + 1);
+    }
+}
+
+std::optional<RecordedEntry> SyncRecord::entry(std::string_view output) const
+{
+    const std::uint64_t slot = m_slots[slotOf(output, HashOf(output))];
+    if (slot == 0 || !m_stored[std::uint32_t(slot) - 1].present)
+        return std::nullopt;
+    return entryOf(m_stored[std::uint32_t(slot) - 1]);
+}
+
+std::uint32_t SyncRecord::digestIndex(QByteArrayView digest)
+{
+    const auto known = std::find(m_digests.begin(), m_digests.end(), digest);
+    const std::size_t index = std::size_t(known - m_digests.begin());
+    if (known == m_digests.end())
+        m_digests.push_back(digest.toByteArray());
+    return std::uint32_t(index);
+}
+
+void SyncRecord::assign(std::string_view output, std::string_view source, std::uintmax_t size, std::int64_t modified,
+                        std::uint32_t digest)
+{
+    if (output.size() >= std::numeric_limits<std::uint32_t>::max()
+        || source.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("SyncRecord: a path of 4 GiB or more");
+    reserve(m_stored.size() + 1);
+    const std::uint32_t hash = HashOf(output);
+    std::uint64_t &slot = m_slots[slotOf(output, hash)];
+    if (slot == 0) {
+        m_stored.push_back({m_texts.size(), 0, std::uint32_t(output.size()), 0, 0, 0, 0, false});
+        m_texts += output;
+        slot = std::uint64_t(hash) << 32 | m_stored.size();
+    }
+    Stored &stored = m_stored[std::uint32_t(slot) - 1];
+    m_size += stored.present ? 0 : 1;
+    stored.source = m_texts.size();
+    stored.sourceLength = std::uint32_t(source.size());
+    m_texts += source;
+    stored.size = size;
+    stored.modified = modified;
+    stored.digest = digest;
+    stored.present = true;
+}
+
+void SyncRecord::remove(std::string_view output)
+{
+    const std::uint64_t slot = m_slots[slotOf(output, HashOf(output))];
+    if (slot != 0 && std::exchange(m_stored[std::uint32_t(slot) - 1].present, false))
+        --m_size;
+}
+
+SyncRecord::Entries SyncRecord::entries() const
+{
+    Entries entries;
+    for (const Stored &stored : m_stored)
+        if (stored.present) {
+            const RecordedEntry entry = entryOf(stored);
+            entries.emplace(text(stored.output, stored.outputLength),
+                            SyncEntry{std::string(entry.source), entry.size, entry.modified, entry.optionsDigest.toByteArray()});
+        }
+    return entries;
+}
+
+void SyncRecord::forEachOutput(const std::function<void(std::string_view)> &each) const
+{
+    for (const Stored &stored : m_stored)
+        if (stored.present)
+            each(text(stored.output, stored.outputLength));
 }
 
 // Replays the file's lines in order; a last line without its line end was
@@ -164,9 +275,14 @@ void SyncRecord::read()
         m_damaged = !bytes.isEmpty();
         return;
     }
-    m_entries.reserve(std::size_t(bytes.size() / 80)); // about one output a line, of about that length
+    // About one output a line, of about that length.
+    reserve(std::size_t(bytes.size() / 80));
+    m_stored.reserve(std::size_t(bytes.size() / 80));
+    m_texts.reserve(std::size_t(bytes.size()));
     QByteArray lastHex;
-    QByteArray lastDigest;
+    std::uint32_t lastDigest = 0;
+    QByteArray unescapedOutput;
+    QByteArray unescapedSource;
     qsizetype start = Header.size();
     for (qsizetype end; (end = bytes.indexOf('\n', start)) >= 0; start = end + 1) {
         ++m_lines;
@@ -177,16 +293,17 @@ void SyncRecord::read()
         if (count == 6 && fields[0] == "+") {
             if (fields[5] != lastHex) {
                 lastHex = fields[5].toByteArray();
-                lastDigest = QByteArray::fromHex(lastHex);
+                lastDigest = digestIndex(QByteArray::fromHex(lastHex));
             }
-            SyncEntry entry{Unescaped(fields[2]), fields[3].toULongLong(&sizeRead), fields[4].toLongLong(&timeRead),
-                            lastDigest};
+            const std::uintmax_t size = fields[3].toULongLong(&sizeRead);
+            const std::int64_t modified = fields[4].toLongLong(&timeRead);
             if (sizeRead && timeRead) {
-                m_entries.insert_or_assign(Unescaped(fields[1]), std::move(entry));
+                assign(Unescaped(fields[1], unescapedOutput), Unescaped(fields[2], unescapedSource), size, modified,
+                       lastDigest);
                 continue;
             }
         } else if (count == 2 && fields[0] == "-") {
-            m_entries.erase(Unescaped(fields[1]));
+            remove(Unescaped(fields[1], unescapedOutput));
             continue;
         }
         m_damaged = true;
@@ -225,12 +342,12 @@ bool SyncRecord::record(const std::vector<std::pair<std::string, SyncEntry>> &ou
 {
     QByteArray lines;
     for (const auto &[output, entry] : outputs)
-        lines += EntryLine(output, entry);
+        lines += EntryLine(output, {entry.source, entry.size, entry.modified, entry.optionsDigest});
     if (!append(lines))
         return false;
     m_lines += outputs.size();
     for (const auto &[output, entry] : outputs)
-        m_entries[output] = entry;
+        assign(output, entry.source, entry.size, entry.modified, digestIndex(entry.optionsDigest));
     return true;
 }
 
@@ -239,7 +356,7 @@ bool SyncRecord::forget(const std::string &output)
     if (!append(ForgetLine(output)))
         return false;
     ++m_lines;
-    m_entries.erase(output);
+    remove(output);
     return true;
 }
 
@@ -247,14 +364,17 @@ bool SyncRecord::forget(const std::string &output)
 // by the paths' bytes (a destination's name need not be UTF-8).
 bool SyncRecord::compact()
 {
-    std::vector<const Entries::value_type *> lines; // in byte order, the same file for the same outputs
-    lines.reserve(m_entries.size());
-    for (const Entries::value_type &line : m_entries)
-        lines.push_back(&line);
-    std::sort(lines.begin(), lines.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+    std::vector<const Stored *> lines; // in byte order, the same file for the same outputs
+    lines.reserve(m_size);
+    for (const Stored &stored : m_stored)
+        if (stored.present)
+            lines.push_back(&stored);
+    std::sort(lines.begin(), lines.end(), [this](const Stored *a, const Stored *b) {
+        return text(a->output, a->outputLength) < text(b->output, b->outputLength);
+    });
     QByteArray bytes = Header;
-    for (const Entries::value_type *line : lines)
-        bytes += EntryLine(line->first, line->second);
+    for (const Stored *line : lines)
+        bytes += EntryLine(text(line->output, line->outputLength), entryOf(*line));
     fs::path fresh = m_file;
     fresh += ".new";
     {
@@ -273,18 +393,18 @@ bool SyncRecord::compact()
     }
     m_damaged = false;
     m_tornTail = false;
-    m_lines = m_entries.size();
+    m_lines = m_size;
     return true;
 }
 
 bool SyncRecord::tidy()
 {
-    return m_lines == m_entries.size() && !m_damaged && !m_tornTail ? true : compact();
+    return m_lines == m_size && !m_damaged && !m_tornTail ? true : compact();
 }
 
 SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, const SyncEntry &now, bool outputExists)
 {
-    const SyncEntry *recorded = record.entry(output);
+    const std::optional<RecordedEntry> recorded = record.entry(output);
     if (!recorded)
         return outputExists ? SyncVerdict::Foreign : SyncVerdict::New;
     return outputExists && *recorded == now ? SyncVerdict::UpToDate : SyncVerdict::Changed;
@@ -293,10 +413,10 @@ SyncVerdict SyncVerdictOf(const SyncRecord &record, const std::string &output, c
 std::vector<std::string> SyncOrphans(const SyncRecord &record, const SyncOutputs &given)
 {
     std::vector<std::string> orphans;
-    for (const auto &[output, entry] : record.entries()) {
+    record.forEachOutput([&](std::string_view output) {
         if (!given.contains(output))
-            orphans.push_back(output);
-    }
+            orphans.emplace_back(output);
+    });
     std::sort(orphans.begin(), orphans.end());
     return orphans;
 }
@@ -306,7 +426,7 @@ SyncState::SyncState(SyncRecord record, const OptionSet &options, fs::path sourc
     , m_destination(options.C1_03)
     , m_sourceRoot(std::move(sourceRoot))
     , m_digest(OutputOptionsDigest(options))
-    , m_given(m_record.entries().size()) // as many as last time, for a library that did not change
+    , m_given(m_record.size()) // as many as last time, for a library that did not change
 {
 }
 
@@ -328,13 +448,13 @@ std::string SyncState::relative(std::string_view output) const
     return RelativeBytes(output, m_destination);
 }
 
-const SyncEntry *SyncState::recorded(std::string_view output) const
+std::optional<RecordedEntry> SyncState::recorded(std::string_view output) const
 {
     std::string other;
     return m_record.entry(RelativeView(output, m_destination, other));
 }
 
-bool SyncState::upToDate(const fs::path &source, const SizeAndTime &now, const SyncEntry &recorded) const
+bool SyncState::upToDate(const fs::path &source, const SizeAndTime &now, const RecordedEntry &recorded) const
 {
     std::string other;
     return recorded.size == now.size && recorded.modified == Nanoseconds(now.modified)
@@ -359,7 +479,7 @@ bool SyncState::converted(const fs::path &output, const SyncEntry &entry)
 std::vector<fs::path> SyncState::orphans() const
 {
     std::vector<fs::path> files;
-    if (m_givenRecorded == m_record.entries().size())
+    if (m_givenRecorded == m_record.size())
         return files;
     for (const std::string &output : SyncOrphans(m_record, m_given))
         files.push_back(m_destination / output);

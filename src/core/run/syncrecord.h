@@ -8,10 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace sorvane {
@@ -26,6 +27,22 @@ struct SyncEntry
     QByteArray optionsDigest;
 
     bool operator==(const SyncEntry &) const = default;
+};
+
+// An output's entry as the record holds it: views into the record, valid
+// while it is not written to.
+struct RecordedEntry
+{
+    std::string_view source;
+    std::uintmax_t size = 0;
+    std::int64_t modified = 0;
+    QByteArrayView optionsDigest;
+
+    // Whether it records what a conversion would make now.
+    bool operator==(const SyncEntry &now) const
+    {
+        return source == now.source && size == now.size && modified == now.modified && optionsDigest == now.optionsDigest;
+    }
 };
 
 class OptionSet;
@@ -63,10 +80,13 @@ public:
     // The record as it stands, for a plan: not held, never written.
     static SyncRecord read(const std::filesystem::path &destination);
 
-    // Outputs by their paths relative to the destination (bytes).
-    using Entries = std::unordered_map<std::string, SyncEntry, TextHash, std::equal_to<>>;
-    const Entries &entries() const { return m_entries; }
-    const SyncEntry *entry(std::string_view output) const;
+    // Outputs by their paths relative to the destination (bytes), a copy.
+    using Entries = std::map<std::string, SyncEntry, std::less<>>;
+    Entries entries() const;
+    std::size_t size() const { return m_size; }
+    std::optional<RecordedEntry> entry(std::string_view output) const;
+    // Calls `each` with every recorded output, in no particular order.
+    void forEachOutput(const std::function<void(std::string_view)> &each) const;
     // Whether some line of the file did not read.
     bool damaged() const { return m_damaged; }
 
@@ -82,13 +102,41 @@ public:
     bool tidy();
 
 private:
+    // An output's entry, its texts in m_texts; one for each output ever
+    // recorded, in the order they came.
+    struct Stored
+    {
+        std::size_t output = 0; // where its text starts
+        std::size_t source = 0;
+        std::uint32_t outputLength = 0;
+        std::uint32_t sourceLength = 0;
+        std::uintmax_t size = 0;
+        std::int64_t modified = 0;
+        std::uint32_t digest = 0; // in m_digests
+        bool present = false;     // false: forgotten
+    };
+
     explicit SyncRecord(std::filesystem::path destination, PathLock lock);
     void read();
     bool append(const QByteArray &line);
+    // The entries: kept in one block of text and one table, so that a large
+    // record is read, looked up in and freed at little cost.
+    std::string_view text(std::size_t start, std::uint32_t length) const;
+    RecordedEntry entryOf(const Stored &stored) const;
+    std::size_t slotOf(std::string_view output, std::uint32_t hash) const;
+    std::uint32_t digestIndex(QByteArrayView digest);
+    void assign(std::string_view output, std::string_view source, std::uintmax_t size, std::int64_t modified,
+                std::uint32_t digest);
+    void remove(std::string_view output);
+    void reserve(std::size_t count);
 
     std::filesystem::path m_file;
     PathLock m_lock;
-    Entries m_entries;
+    std::string m_texts;
+    std::vector<Stored> m_stored;
+    std::vector<std::uint64_t> m_slots; // the hash above, the entry's index + 1 below; 0: free
+    std::vector<QByteArray> m_digests;  // few: entries made with the same options share one
+    std::size_t m_size = 0;             // the entries present
     bool m_damaged = false;
     bool m_tornTail = false;
     std::size_t m_lines = 0; // in the file, the header aside
@@ -116,14 +164,14 @@ class SyncState
 public:
     SyncState(SyncRecord record, const OptionSet &options, std::filesystem::path sourceRoot);
 
-    // What the mode recorded of `output` (its bytes); null where it did not write it.
-    const SyncEntry *recorded(std::string_view output) const;
+    // What the mode recorded of `output` (its bytes); nothing where it did not write it.
+    std::optional<RecordedEntry> recorded(std::string_view output) const;
     // Whether the mode wrote `output`: its name is then no taken name.
-    bool wrote(std::string_view output) const { return recorded(output) != nullptr; }
+    bool wrote(std::string_view output) const { return recorded(output).has_value(); }
     // Whether an output that is there, recorded as `recorded`, holds the
     // conversion of `source`, whose state is `now` (from FileSizeAndTime()),
     // with these options: where check() gives UpToDate, at less cost.
-    bool upToDate(const std::filesystem::path &source, const SizeAndTime &now, const SyncEntry &recorded) const;
+    bool upToDate(const std::filesystem::path &source, const SizeAndTime &now, const RecordedEntry &recorded) const;
     // The verdict of converting `source` to `output` now, with the entry the
     // conversion would record (none when the source cannot be read).
     std::pair<SyncVerdict, std::optional<SyncEntry>> check(const std::filesystem::path &source,
