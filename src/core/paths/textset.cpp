@@ -36,6 +36,16 @@ bool TextSet::contains(std::string_view text) const
     return m_count > 0 && m_slots[slotOf(text, HashOf(text))].lengthAndOne != 0;
 }
 
+void TextSet::prefetch(std::string_view text) const
+{
+#if defined(__GNUC__) || defined(__clang__)
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[HashOf(text) & (m_slots.size() - 1)]);
+#else
+    (void)text;
+#endif
+}
+
 bool TextSet::insert(std::string_view text)
 {
     reserve(m_count + 1);

@@ -21,6 +21,10 @@ public:
     // False when the text was there already.
     bool insert(std::string_view text);
     bool contains(std::string_view text) const;
+    // A hint that `text` is asked about soon: the table's place for it is
+    // fetched into the processor's cache meanwhile, where it would otherwise
+    // be waited for (the table of a large set is spread wide).
+    void prefetch(std::string_view text) const;
     std::size_t size() const { return m_count; }
 
 private:

@@ -170,14 +170,17 @@ void BatchRun::openSyncRecord()
     }
     m_report.syncRecordDamaged = record->damaged();
     m_sync.emplace(std::move(*record), m_options, m_sourceRoot);
-    // Whether a source is up to date is known before anything is made: each
-    // one is then passed over at once, and an unchanged library costs its plan.
+    // Whether a source is up to date is known before anything is made: its
+    // output is its own from the start, it is passed over at once, and an
+    // unchanged library costs its plan.
     m_upToDate.resize(m_sources.size());
     std::size_t index = 0;
     DecideInListOrder(m_options, m_sources, m_sourceRoot, &*m_sync,
                       [this, &index](const fs::path &, const OutputDecision &decision) {
-                          if (decision.upToDate)
+                          if (decision.upToDate) {
+                              m_sync->give(decision.output, true);
                               m_upToDate[index] = PathByteString(decision.output);
+                          }
                           ++index;
                           return true;
                       });
@@ -369,7 +372,6 @@ bool BatchRun::skipIfUpToDate(int index)
         return false;
     take(index);
     fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
-    m_sync->give(output, true);
     record(index, {m_sources[index], std::move(output), ConversionOutcome::Skipped, FailureKind::None, {}});
     return true;
 }

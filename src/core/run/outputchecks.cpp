@@ -95,10 +95,10 @@ FailureReason OutputChecks::cannotMakeReason(std::string_view output)
 const std::string &OutputChecks::outputFolder(const fs::path &source, const fs::path &sourceRoot)
 {
     const std::string_view sourceFolder = FolderPart(PathByteString(source), NativePathRule);
-    if (m_outputFolderOf.empty() || sourceFolder != m_outputFolderOf || sourceRoot != m_outputFolderRoot) {
+    if (m_outputFolderOf.empty() || sourceFolder != m_outputFolderOf || sourceRoot.native() != m_outputFolderRoot) {
         m_outputFolder = OutputFolderBytes(m_options, source, sourceRoot);
         m_outputFolderOf = sourceFolder;
-        m_outputFolderRoot = sourceRoot;
+        m_outputFolderRoot = sourceRoot.native();
     }
     return m_outputFolder;
 }

@@ -66,7 +66,7 @@ private:
     std::string m_lastPath;
     std::filesystem::file_status m_lastStatus;
     std::string m_outputFolderOf; // the folder of the last source, as spelled, with its root and OutputFolderBytes()
-    std::filesystem::path m_outputFolderRoot;
+    std::string m_outputFolderRoot;
     std::string m_outputFolder;
     std::string m_lastAsked; // the name the decision in progress last asked about, and the answer
     bool m_lastTaken = false;

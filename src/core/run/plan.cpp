@@ -99,6 +99,9 @@ struct Provisional
     std::string asked; // keys, each ended by a NUL
 };
 
+// How far ahead of the source handed on the next ones' lookups are started.
+constexpr std::size_t HandOnAhead = 16;
+
 bool AskedIsPlanned(std::string_view asked, const PlannedKeys &planned)
 {
     for (std::size_t end; (end = asked.find('\0')) != std::string_view::npos; asked.remove_prefix(end + 1))
@@ -151,6 +154,11 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
         } catch (const std::system_error &) { // no thread to be had: the next stretch is decided after this one
         }
         for (std::size_t at = 0; at < decided.size(); ++at) {
+            if (at + HandOnAhead < decided.size()) { // what handing on a later source looks up is fetched meanwhile
+                planned.prefetch(decided[at + HandOnAhead].outputKey);
+                if (sync)
+                    sync->expect(decided[at + HandOnAhead].decision.output);
+            }
             const fs::path &source = sources[first + at];
             Provisional &provisional = decided[at];
             OutputDecision &decision = provisional.decision;

@@ -437,6 +437,12 @@ void SyncState::give(const fs::path &output, bool upToDate)
         ++m_givenRecorded;
 }
 
+void SyncState::expect(const fs::path &output) const
+{
+    std::string other;
+    m_given.prefetch(RelativeView(output.native(), m_destination, other));
+}
+
 bool SyncState::isGiven(const fs::path &output) const
 {
     std::string other;

@@ -183,6 +183,8 @@ public:
     // names it as up to date, which spares orphans() its search where every
     // recorded output was given.
     void give(const std::filesystem::path &output, bool upToDate = false);
+    // A hint that `output` is given soon (TextSet::prefetch).
+    void expect(const std::filesystem::path &output) const;
     // Whether an earlier source of this run has `output`: then it is taken.
     bool isGiven(const std::filesystem::path &output) const;
     // The recorded outputs no source of this run was given, in the chosen folder.
