@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -129,6 +130,28 @@ Sources TakeSources(std::vector<std::filesystem::path> paths)
     }
     sources.paths = SourceList::Sorted(std::move(taken.files));
     return sources;
+}
+
+// The folder-sync record lies in the chosen folder alone: it is read (for a
+// run, opened and held) while the sources are taken and sorted.
+std::future<std::optional<SyncRecord>> SyncRecordAhead(const OptionSet &options, bool held)
+{
+    if (options.destinationMode() != DestinationMode::InStep)
+        return {};
+    return std::async(std::launch::async | std::launch::deferred, [destination = options.C1_03, held] {
+        return held ? SyncRecord::open(destination) : std::optional<SyncRecord>(SyncRecord::read(destination));
+    });
+}
+
+// The record read ahead; nothing where none was, or where it could not be
+// had (not there yet, held by another run): the work then reads it itself.
+std::optional<SyncRecord> TakeRecordAhead(std::future<std::optional<SyncRecord>> &record)
+{
+    try {
+        return record.valid() ? record.get() : std::nullopt;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 // The whole of a file, or of standard input for "-", as bytes.
@@ -239,23 +262,25 @@ int DryRun(const OptionSet &options, const std::vector<std::filesystem::path> &s
 }
 
 int Plan(const OptionSet &options, const std::vector<std::filesystem::path> &sources, const RecordPrinter &printer,
-         const StandardOutput &output, const Measurements *measured)
+         const StandardOutput &output, const Measurements *measured, std::optional<SyncRecord> record)
 {
     int planned = 0;
     int refused = 0;
     int upToDate = 0;
     std::size_t index = 0;
-    const std::vector<std::filesystem::path> orphans
-        = PlanBatch(options, sources, [&](const std::filesystem::path &source, const OutputDecision &given) {
-              const OutputDecision decision = measured ? measured->refusing(options, index, given) : given;
-              const QByteArray figures
-                  = measured && measured->loudness[index] ? LoudnessFigures(*measured->loudness[index]) : QByteArray();
-              ++index;
-              printer.plan(source, decision, figures);
-              ++(decision.upToDate ? upToDate : decision.refusal.isEmpty() ? planned : refused);
-              return output.error() == 0;
-          });
-    for (const std::filesystem::path &orphan : orphans)
+    const auto each = [&](const std::filesystem::path &source, const OutputDecision &given) {
+        std::optional<OutputDecision> levelled; // the decision is not copied where nothing was measured
+        if (measured)
+            levelled = measured->refusing(options, index, given);
+        const OutputDecision &decision = levelled ? *levelled : given;
+        const QByteArray figures
+            = measured && measured->loudness[index] ? LoudnessFigures(*measured->loudness[index]) : QByteArray();
+        ++index;
+        printer.plan(source, decision, figures);
+        ++(decision.upToDate ? upToDate : decision.refusal.isEmpty() ? planned : refused);
+        return output.error() == 0;
+    };
+    for (const std::filesystem::path &orphan : PlanBatch(options, sources, each, nullptr, std::move(record)))
         printer.orphan("ORPHAN", orphan);
     printer.summary(QByteArray::number(planned) + " planned, " + QByteArray::number(refused) + " refused"
                     + (upToDate > 0 ? ", " + QByteArray::number(upToDate) + " up to date" : QByteArray()));
@@ -328,6 +353,7 @@ struct RunChoices
     int conversionsAtOnce = 1;
     std::optional<std::filesystem::path> output; // the one source to exactly that file
     std::unordered_map<std::string, std::string> madeElsewhere; // --results: outputs by source
+    std::optional<SyncRecord> syncRecord; // opened beforehand
     bool prune = false;
     const Measurements *measured = nullptr; // the sources' loudness, measured beforehand
 };
@@ -343,6 +369,8 @@ int Convert(const OptionSet &options, std::vector<std::filesystem::path> sources
     if (choices.output)
         run.useDecidedOutputs({*choices.output});
     run.useOutputsMadeElsewhere(choices.madeElsewhere);
+    if (choices.syncRecord)
+        run.useSyncRecord(std::move(*choices.syncRecord));
     if (choices.measured)
         run.useMeasuredLoudness(choices.measured->loudness, choices.measured->failures);
     bool interrupted = false;
@@ -504,6 +532,10 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
     const std::optional<QStringList> hosts = TakeHosts(arguments, error);
     if (!hosts)
         return Usage(error);
+    // Only where this machine plans or converts every source itself.
+    std::future<std::optional<SyncRecord>> recordAhead
+        = arguments.plan || (writes && !arguments.output && hosts->isEmpty()) ? SyncRecordAhead(options, writes)
+                                                                                : std::future<std::optional<SyncRecord>>();
     Sources sources = TakeSources(std::move(*named));
     if (arguments.output && sources.paths.size() > 1)
         return Usage(QStringLiteral("--output needs exactly one source; the paths gave %1").arg(sources.paths.size()));
@@ -518,6 +550,7 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
                                                   : *arguments.jobs,
                        .output = arguments.output,
                        .madeElsewhere = {},
+                       .syncRecord = {},
                        .prune = arguments.prune};
     if (arguments.results) {
         const std::optional<QByteArray> records = ReadAll(*arguments.results, error);
@@ -562,7 +595,10 @@ int Work(const BatchArguments &arguments, StandardOutput &output)
             return Interrupted;
         choices.madeElsewhere.merge(*made);
     }
-    const int status = arguments.plan   ? Plan(options, sources.paths, printer, output, choices.measured)
+    if (writes)
+        choices.syncRecord = TakeRecordAhead(recordAhead);
+    const int status = arguments.plan   ? Plan(options, sources.paths, printer, output, choices.measured,
+                                               TakeRecordAhead(recordAhead))
         : arguments.dryRun              ? DryRun(options, sources.paths, printer, output, arguments.shell, choices.measured)
                                         : Convert(options, std::move(sources.paths), std::move(choices), printer, output,
                                                   StatusLine::ModeFor(stderr, arguments.progress));

@@ -164,6 +164,9 @@ public:
     // by source, for the volume list's levelling rows: the run measures none
     // itself. A source without one fails with its `failures` entry.
     void useMeasuredLoudness(std::vector<std::optional<SourceLoudness>> loudness, std::vector<FailureReason> failures);
+    // Before start(): in the folder-sync mode, its record of the chosen
+    // folder, opened (SyncRecord::open) beforehand; the run opens it otherwise.
+    void useSyncRecord(SyncRecord record);
     // Returns at once; the work starts from the event loop. Called once.
     void start();
     // The stop button: stops the conversion of the source at `index`; the
@@ -248,9 +251,10 @@ private:
     std::vector<FailureReason> m_unmeasured;                // by source: why it could not be measured
     QElapsedTimer m_clock;
     OutputFolders m_outputFolders;
+    std::optional<SyncRecord> m_openedRecord; // given by useSyncRecord()
     std::optional<SyncState> m_sync;          // in the folder-sync mode
     bool m_syncBusy = false;                   // another run holds its record
-    std::vector<std::string> m_upToDate;       // by source, the output it has (bytes) or nothing
+    std::vector<std::filesystem::path> m_upToDate; // by source, the output it has or nothing
     bool m_cancelled = false;                  // not every source was taken
     std::map<int, SyncEntry> m_syncEntries;    // what each running conversion records when done
     bool m_ended = false;

@@ -184,16 +184,17 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
 }
 
 std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
-                                const PlannedOutput &each, const OutputsMadeElsewhere *made)
+                                const PlannedOutput &each, const OutputsMadeElsewhere *made,
+                                std::optional<SyncRecord> record)
 {
     // Only the folder-keeping mode reads the sources' common folder.
     const fs::path sourceRoot
         = KeepsFolderTree(options.destinationMode()) ? CommonSourceFolder(sources) : fs::path();
     std::optional<SyncState> sync; // in the folder-sync mode, its record as it stands
     if (options.destinationMode() == DestinationMode::InStep)
-        sync.emplace(SyncRecord::read(options.C1_03), options, sourceRoot);
+        sync.emplace(record ? std::move(*record) : SyncRecord::read(options.C1_03), options, sourceRoot);
     const bool whole = DecideInListOrder(options, sources, sourceRoot, sync ? &*sync : nullptr,
-                                         [&](const fs::path &source, const OutputDecision &decision) {
+                                         [&](const fs::path &source, OutputDecision &decision) {
                                              if (sync)
                                                  sync->give(decision.output, decision.upToDate);
                                              return each(source, decision);

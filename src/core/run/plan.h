@@ -2,17 +2,18 @@
 
 #include "converter/commandline.h"
 #include "run/outputchecks.h"
+#include "run/syncrecord.h"
 
 #include <QString>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sorvane {
 
 class OptionSet;
-class SyncState;
 class OutputsMadeElsewhere;
 
 struct PlannedConversion
@@ -32,14 +33,17 @@ struct PlannedConversion
 // order, on this thread, a stretch at a time, so a long list is never held
 // twice; the plan stops where `each` returns false. Meanwhile the sources
 // ahead are being decided on other threads: `each` changes neither the file
-// system, nor the folder-sync record, nor `made`.
-using PlannedOutput = std::function<bool(const std::filesystem::path &source, const OutputDecision &decision)>;
+// system, nor the folder-sync record, nor `made`. It may take the decision's
+// parts: nothing reads them after it.
+using PlannedOutput = std::function<bool(const std::filesystem::path &source, OutputDecision &decision)>;
 // Returns the folder-sync mode's orphans (outputs whose sources are gone) once
 // every source was planned.
 // With `made`, a source's output made elsewhere and here whole is no taken
-// name for that source.
+// name for that source. In the folder-sync mode, its record is `record`
+// where that was read beforehand (SyncRecord::read), else it is read here.
 std::vector<std::filesystem::path> PlanBatch(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
-                                             const PlannedOutput &each, const OutputsMadeElsewhere *made = nullptr);
+                                             const PlannedOutput &each, const OutputsMadeElsewhere *made = nullptr,
+                                             std::optional<SyncRecord> record = std::nullopt);
 // The decisions of a plan, with the folder-sync mode's `sync` (or none) and
 // the sources' common folder already known; false when `each` stopped it.
 bool DecideInListOrder(const OptionSet &options, const std::vector<std::filesystem::path> &sources,
