@@ -31,7 +31,7 @@ namespace {
 // What each source weighs in the run's progress: its size in bytes, 0 for
 // what has none; an up-to-date source (`upToDate` names its output) has
 // nothing to convert.
-std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<fs::path> &upToDate)
+std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<std::string> &upToDate)
 {
     std::vector<qint64> sizes;
     sizes.reserve(sources.size());
@@ -182,10 +182,10 @@ void BatchRun::openSyncRecord()
     m_upToDate.resize(m_sources.size());
     std::size_t index = 0;
     DecideInListOrder(m_options, m_sources, m_sourceRoot, &*m_sync,
-                      [this, &index](const fs::path &, OutputDecision &decision) {
+                      [this, &index](const fs::path &, const OutputDecision &decision) {
                           if (decision.upToDate) {
                               m_sync->give(decision.output, true);
-                              m_upToDate[index] = std::move(decision.output);
+                              m_upToDate[index] = PathByteString(decision.output);
                           }
                           ++index;
                           return true;
@@ -377,7 +377,7 @@ bool BatchRun::skipIfUpToDate(int index)
     if (m_upToDate.empty() || m_upToDate[index].empty())
         return false;
     take(index);
-    fs::path output = std::exchange(m_upToDate[index], {});
+    fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
     record(index, {m_sources[index], std::move(output), ConversionOutcome::Skipped, FailureKind::None, {}});
     return true;
 }

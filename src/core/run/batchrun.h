@@ -254,7 +254,7 @@ private:
     std::optional<SyncRecord> m_openedRecord; // given by useSyncRecord()
     std::optional<SyncState> m_sync;          // in the folder-sync mode
     bool m_syncBusy = false;                   // another run holds its record
-    std::vector<std::filesystem::path> m_upToDate; // by source, the output it has or nothing
+    std::vector<std::string> m_upToDate;       // by source, the output it has (bytes) or nothing
     bool m_cancelled = false;                  // not every source was taken
     std::map<int, SyncEntry> m_syncEntries;    // what each running conversion records when done
     bool m_ended = false;

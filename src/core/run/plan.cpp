@@ -194,7 +194,7 @@ std::vector<fs::path> PlanBatch(const OptionSet &options, const std::vector<std:
     if (options.destinationMode() == DestinationMode::InStep)
         sync.emplace(record ? std::move(*record) : SyncRecord::read(options.C1_03), options, sourceRoot);
     const bool whole = DecideInListOrder(options, sources, sourceRoot, sync ? &*sync : nullptr,
-                                         [&](const fs::path &source, OutputDecision &decision) {
+                                         [&](const fs::path &source, const OutputDecision &decision) {
                                              if (sync)
                                                  sync->give(decision.output, decision.upToDate);
                                              return each(source, decision);

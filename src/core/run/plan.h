@@ -33,9 +33,8 @@ struct PlannedConversion
 // order, on this thread, a stretch at a time, so a long list is never held
 // twice; the plan stops where `each` returns false. Meanwhile the sources
 // ahead are being decided on other threads: `each` changes neither the file
-// system, nor the folder-sync record, nor `made`. It may take the decision's
-// parts: nothing reads them after it.
-using PlannedOutput = std::function<bool(const std::filesystem::path &source, OutputDecision &decision)>;
+// system, nor the folder-sync record, nor `made`.
+using PlannedOutput = std::function<bool(const std::filesystem::path &source, const OutputDecision &decision)>;
 // Returns the folder-sync mode's orphans (outputs whose sources are gone) once
 // every source was planned.
 // With `made`, a source's output made elsewhere and here whole is no taken
