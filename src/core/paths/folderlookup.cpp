@@ -1,6 +1,9 @@
 #include "paths/folderlookup.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -67,8 +70,8 @@ struct FolderCloser
     void operator()(DIR *folder) const { ::closedir(folder); }
 };
 
-// Reads every name in the open folder into `listing` and, sorted, `names`;
-// false when it cannot be read whole.
+// Reads every name in the open folder into `listing` and `names`; false
+// when it cannot be read whole.
 bool ReadNames(int folder, std::string &listing, Names &names)
 {
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0); // closedir() closes its own
@@ -93,8 +96,27 @@ bool ReadNames(int folder, std::string &listing, Names &names)
     names.reserve(starts.size());
     for (const auto &[start, type] : starts) // the listing no longer moves
         names.emplace_back(std::string_view(listing.data() + start), type);
-    std::sort(names.begin(), names.end());
     return true;
+}
+
+std::size_t SlotOf(std::string_view name, std::size_t mask)
+{
+    return std::hash<std::string_view>()(name) & mask;
+}
+
+// A table of the names' places in `names` + 1 (0: free) by their hashes, at
+// most half full: a name is found at its slot or a few after it.
+std::vector<std::uint32_t> NameTable(const Names &names)
+{
+    std::vector<std::uint32_t> table(std::bit_ceil(std::max<std::size_t>(2 * names.size(), 16)));
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        std::size_t slot = SlotOf(names[index].first, mask);
+        while (table[slot] != 0)
+            slot = (slot + 1) & mask;
+        table[slot] = std::uint32_t(index + 1);
+    }
+    return table;
 }
 
 // Whether each file in the folder has exactly one spelling, so that a name
@@ -145,6 +167,7 @@ void FolderLookup::enter(std::string_view folder)
     m_unlistedAreAbsent = false;
     m_listing.clear();
     m_names.clear();
+    m_table.clear();
     m_folder = folder;
 }
 
@@ -161,6 +184,8 @@ void FolderLookup::prepare()
     }
     if (m_asked == m_asksBeforeListing) {
         m_listed = ReadNames(m_handle, m_listing, m_names);
+        if (m_listed)
+            m_table = NameTable(m_names);
         m_unlistedAreAbsent = m_listed && NamesAreExact(m_handle);
     }
 }
@@ -170,12 +195,13 @@ fs::file_type FolderLookup::listedType(std::string_view name, bool followLinks) 
     // The system reads a name up to a NUL; the listing would not find it.
     if (!m_listed || name.find('\0') != std::string_view::npos)
         return fs::file_type::none;
-    const auto listed = std::lower_bound(m_names.begin(), m_names.end(), name,
-                                         [](const auto &entry, std::string_view key) { return entry.first < key; });
-    if (listed == m_names.end() || listed->first != name)
-        return m_unlistedAreAbsent ? fs::file_type::not_found : fs::file_type::none;
-    // A link's own entry says nothing of what it leads to.
-    return followLinks && listed->second == fs::file_type::symlink ? fs::file_type::none : listed->second;
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t slot = SlotOf(name, mask); m_table[slot] != 0; slot = (slot + 1) & mask) {
+        const auto &[listed, type] = m_names[m_table[slot] - 1];
+        if (listed == name) // a link's own entry says nothing of what it leads to
+            return followLinks && type == fs::file_type::symlink ? fs::file_type::none : type;
+    }
+    return m_unlistedAreAbsent ? fs::file_type::not_found : fs::file_type::none;
 }
 
 fs::file_status FolderLookup::lookUp(std::string_view path, bool followLinks)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -45,7 +46,8 @@ private:
     bool m_listed = false;
     bool m_unlistedAreAbsent = false; // whether a name missing from m_names surely does not exist
     std::string m_listing; // the folder's names, each ended by a NUL
-    std::vector<std::pair<std::string_view, std::filesystem::file_type>> m_names; // sorted, into m_listing
+    std::vector<std::pair<std::string_view, std::filesystem::file_type>> m_names; // into m_listing
+    std::vector<std::uint32_t> m_table; // m_names by their hashes
     std::string m_name; // the name asked about, as the system takes it
 };
 

@@ -1,5 +1,7 @@
 #include "paths/textset.h"
 
+#include "system/platform.h"
+
 #include <algorithm>
 #include <bit>
 #include <functional>
@@ -38,12 +40,8 @@ bool TextSet::contains(std::string_view text) const
 
 void TextSet::prefetch(std::string_view text) const
 {
-#if defined(__GNUC__) || defined(__clang__)
     if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[HashOf(text) & (m_slots.size() - 1)]);
-#else
-    (void)text;
-#endif
+        PrefetchForReading(&m_slots[HashOf(text) & (m_slots.size() - 1)]);
 }
 
 bool TextSet::insert(std::string_view text)

@@ -6,6 +6,7 @@
 #include "run/outputnames.h"
 #include "run/syncrecord.h"
 #include "sources/workparts.h"
+#include "system/platform.h"
 
 #include <algorithm>
 #include <future>
@@ -99,8 +100,10 @@ struct Provisional
     std::string asked; // keys, each ended by a NUL
 };
 
-// How far ahead of the source handed on the next ones' lookups are started.
+// How far ahead of the source handed on the next ones' lookups are started,
+// and how far ahead of the one decided the next one's path is fetched.
 constexpr std::size_t HandOnAhead = 16;
+constexpr std::size_t DecideAhead = 4;
 
 bool AskedIsPlanned(std::string_view asked, const PlannedKeys &planned)
 {
@@ -134,6 +137,8 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
         decided.resize(std::min(stretch, sources.size() - first));
         WorkInParts(decided.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
             for (std::size_t at = begin; at < end; ++at) {
+                if (at + DecideAhead < end) // a long list's paths lie all over memory
+                    PrefetchForReading(sources[first + at + DecideAhead].native().data());
                 Provisional &provisional = decided[at];
                 provisional.asked.clear();
                 provisional.decision = deciders[part]->decide(sources[first + at], none, &provisional.asked);

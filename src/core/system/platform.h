@@ -111,6 +111,17 @@ private:
     int m_handle = -1;
 };
 
+// A hint that the memory at `address` is read soon: the processor fetches
+// it into its cache meanwhile, instead of waiting for it then.
+inline void PrefetchForReading(const void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 // The processor cores this program may use: its CPU affinity, not the
 // machine's total; at least 1.
 int UsableProcessorCores();
