@@ -78,12 +78,6 @@ void StandardOutput::write(QByteArrayView bytes)
         check(std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()));
 }
 
-void StandardOutput::put(char c)
-{
-    if (m_error == 0)
-        check(std::fputc(c, stdout) != EOF);
-}
-
 bool StandardOutput::flush()
 {
     return m_error == 0 && check(std::fflush(stdout) == 0 && !std::ferror(stdout));
@@ -99,14 +93,15 @@ bool StandardOutput::check(bool done)
     return false;
 }
 
+// One write a record: a long list gives many.
 void RecordPrinter::record(std::initializer_list<QByteArrayView> fields) const
 {
     const bool null = m_format == RecordFormat::Null;
     std::size_t left = fields.size();
-    for (const QByteArrayView field : fields) {
-        m_output.write(field);
-        m_output.put(null ? '\0' : --left > 0 ? '\t' : '\n');
-    }
+    m_record.clear();
+    for (const QByteArrayView field : fields)
+        m_record.append(field).append(null ? '\0' : --left > 0 ? '\t' : '\n');
+    m_output.write(m_record);
 }
 
 void RecordPrinter::json(const QJsonObject &object) const

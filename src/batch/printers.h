@@ -28,7 +28,6 @@ class StandardOutput
 {
 public:
     void write(QByteArrayView bytes);
-    void put(char c);
     // Sends on what is buffered; false when this or an earlier write failed.
     bool flush();
 
@@ -84,5 +83,6 @@ private:
 
     RecordFormat m_format;
     StandardOutput &m_output;
+    mutable QByteArray m_record; // the one being written, kept for its room
 };
 
