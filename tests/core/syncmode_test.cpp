@@ -2,8 +2,12 @@
 #include "formatrows.h"
 #include "paths/pathtext.h"
 #include "prooffixtures.h"
+#include "options/optionset.h"
+#include "run/batchrun.h"
 #include "run/syncrecord.h"
 #include "testsupport.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +131,32 @@ TEST_F(SyncMode, ASecondRunIntoTheFolderIsRefused)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput.count("\"code\":\"sync_record_busy\""), 3) << refused.standardOutput.constData();
     EXPECT_FALSE(fs::exists(m_out / "A"));
+}
+
+// Stopped while the up-to-date sources are passed over (as a closed pipe
+// stops sorvane-batch): no source after that ends, the run ends once and
+// lets go of the record.
+TEST_F(SyncMode, AStopWhilePassingOverEndsTheRunOnce)
+{
+    ASSERT_EQ(run().exitCode, 0);
+    OptionSet options;
+    options.C3_01.setItemIndex(Mp3Row);
+    options.C1_02.setItemIndex(int(DestinationMode::InStep));
+    options.C1_03 = m_out.path();
+    BatchRun batch(options, {m_library / "A/1/x.wav", m_library / "A/2/y.wav", m_library / "B/z.wav"});
+    int ended = 0;
+    QObject::connect(&batch, &BatchRun::sourceEnded, [&] {
+        ++ended;
+        batch.cancel();
+    });
+    QSignalSpy finished(&batch, &BatchRun::finished);
+    const BatchReport report = batchsupport::RunToEnd(batch);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.converted, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(SyncRecord::open(m_out.path()));
 }
 
 // A source gone from the list: its output is an orphan, listed by the run

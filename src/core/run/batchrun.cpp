@@ -14,6 +14,8 @@
 #include "run/plan.h"
 #include "tags/audiolength.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <numeric>
 
@@ -29,16 +31,14 @@ int ConversionsAtOnce(const OptionSet &options)
 namespace {
 
 // What each source weighs in the run's progress: its size in bytes, 0 for
-// what has none; an up-to-date source (`upToDate` names its output) has
-// nothing to convert.
-std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<std::string> &upToDate)
+// what has none; one passed over already has nothing to convert.
+std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<char> &passedOver)
 {
     std::vector<qint64> sizes;
     sizes.reserve(sources.size());
     for (std::size_t index = 0; index < sources.size(); ++index) {
         std::error_code error;
-        const bool skipped = !upToDate.empty() && !upToDate[index].empty();
-        const std::uintmax_t size = skipped ? 0 : fs::file_size(sources[index], error);
+        const std::uintmax_t size = passedOver[index] ? 0 : fs::file_size(sources[index], error);
         sizes.push_back(error ? 0 : qint64(size));
     }
     return sizes;
@@ -143,8 +143,15 @@ void BatchRun::begin()
         return;
     }
     try {
+        m_taken.assign(m_sources.size(), 0);
+        m_done.assign(m_sources.size(), 0);
+        m_untaken = m_sources.size();
         prepareFolders();
         openSyncRecord();
+        if (m_cancelled) { // while up-to-date sources were passed over
+            endWhenIdle();
+            return;
+        }
         prepareOrder();
         if (LevellingOf(m_options).kind != Levelling::None && m_loudness.empty() && !CopiesWithLevelling(m_options))
             measureLoudness();
@@ -177,19 +184,32 @@ void BatchRun::openSyncRecord()
     m_report.syncRecordDamaged = record->damaged();
     m_sync.emplace(std::move(*record), m_options, m_sourceRoot);
     // Whether a source is up to date is known before anything is made: its
-    // output is its own from the start, it is passed over at once, and an
+    // output is its own from the start, and it is passed over as it is
+    // decided, while the sources after it are decided on other threads. An
     // unchanged library costs its plan.
-    m_upToDate.resize(m_sources.size());
-    std::size_t index = 0;
+    m_passingOver = true;
+    const auto passed = qScopeGuard([this] { m_passingOver = false; });
+    int index = 0;
     DecideInListOrder(m_options, m_sources, m_sourceRoot, &*m_sync,
                       [this, &index](const fs::path &, const OutputDecision &decision) {
+                          if (m_cancelled)
+                              return false;
                           if (decision.upToDate) {
                               m_sync->give(decision.output, true);
-                              m_upToDate[index] = PathByteString(decision.output);
+                              passOver(index, decision.output);
                           }
                           ++index;
                           return true;
                       });
+}
+
+// Before the run's progress is weighed: prepareOrder() ends the source there.
+void BatchRun::passOver(int index, const fs::path &output)
+{
+    take(index);
+    ++m_report.skipped;
+    m_done[index] = 1;
+    Q_EMIT sourceEnded(index, {m_sources[index], output, ConversionOutcome::Skipped, FailureKind::None, {}});
 }
 
 // The sources' lengths from their headers weigh them in the run's progress
@@ -201,20 +221,21 @@ void BatchRun::prepareOrder()
     const std::size_t count = m_sources.size();
     std::vector<std::filesystem::path> toConvert; // the headers of up-to-date sources are not read
     for (std::size_t index = 0; index < count; ++index)
-        if (m_upToDate.empty() || m_upToDate[index].empty())
+        if (!m_taken[index])
             toConvert.push_back(m_sources[index]);
     const std::vector<std::optional<double>> headerLengths = HeaderLengths(toConvert);
     std::vector<std::optional<double>> lengths(count);
     const std::optional<TimeRange> range = TimeRangeOf(m_options);
     for (std::size_t index = 0, read = 0; index < count; ++index)
-        if (m_upToDate.empty() || m_upToDate[index].empty())
+        if (!m_taken[index])
             lengths[index] = ExpectedLength(headerLengths[read++], range);
-    const std::vector<qint64> sizes = SourceSizes(m_sources, m_upToDate);
+    const std::vector<qint64> sizes = SourceSizes(m_sources, m_taken);
     m_progress = RunProgress(sizes, lengths);
-
-    m_taken.assign(count, 0);
-    m_done.assign(count, 0);
-    m_untaken = count;
+    for (std::size_t index = 0; index < count; ++index)
+        if (m_taken[index]) // passed over
+            m_progress.end(int(index));
+    if (m_untaken < count)
+        Q_EMIT progressed();
     if (m_conversionsAtOnce > 1 && m_decidedOutputs.empty()) {
         m_order = LongestFirst(ExpectedWork(sizes, lengths));
         m_dependencies = NameDependencies(m_options, m_sources, m_sourceRoot);
@@ -231,7 +252,7 @@ void BatchRun::measureLoudness()
     std::vector<bool> toConvert(m_sources.size());
     for (std::size_t index = 0; index < m_sources.size(); ++index)
         toConvert[index]
-            = (m_upToDate.empty() || m_upToDate[index].empty()) && !m_madeElsewhere.hasSource(m_sources[index]);
+            = !m_taken[index] && !m_madeElsewhere.hasSource(m_sources[index]);
     const std::vector<bool> wanted = SourcesToMeasure(LevellingOf(m_options), m_sources, std::move(toConvert));
     m_survey = std::make_unique<LoudnessSurvey>(m_converter, m_options, m_sources, wanted, m_conversionsAtOnce);
     connect(m_survey.get(), &LoudnessSurvey::progressed, this, &BatchRun::progressed);
@@ -282,8 +303,8 @@ std::pair<int, int> BatchRun::measured() const
 
 // Starts sources in their order until the run is full or, in list order,
 // the next one must wait (several at once, a source that must wait is passed
-// over for the next). Refused and up-to-date sources end at once without a
-// converter.
+// over for the next). Refused sources end at once without a converter (the
+// up-to-date ones have ended before).
 void BatchRun::launchNext()
 {
     const bool inListOrder = m_dependencies.empty();
@@ -294,11 +315,6 @@ void BatchRun::launchNext()
             const int index = m_order[at];
             if (m_taken[index])
                 continue;
-            // A source that ends at once may be the one a source passed over waits for.
-            if (skipIfUpToDate(index)) {
-                again = again || passedOver;
-                continue;
-            }
             if (m_running.size() >= std::size_t(m_conversionsAtOnce))
                 break;
             if (!mayStart(index)) {
@@ -370,16 +386,6 @@ void BatchRun::take(int index)
 {
     m_taken[index] = 1;
     --m_untaken;
-}
-
-bool BatchRun::skipIfUpToDate(int index)
-{
-    if (m_upToDate.empty() || m_upToDate[index].empty())
-        return false;
-    take(index);
-    fs::path output = PathFromByteString(std::exchange(m_upToDate[index], {}));
-    record(index, {m_sources[index], std::move(output), ConversionOutcome::Skipped, FailureKind::None, {}});
-    return true;
 }
 
 OutputDecision BatchRun::decideOutput(std::size_t index) const
@@ -520,7 +526,7 @@ void BatchRun::cancel()
 
 void BatchRun::endWhenIdle()
 {
-    if (m_ended || !m_running.empty() || m_untaken > 0 || m_survey)
+    if (m_ended || !m_running.empty() || m_untaken > 0 || m_survey || m_passingOver)
         return;
     m_ended = true;
     m_report.elapsed = std::chrono::milliseconds(m_clock.elapsed());
