@@ -159,7 +159,8 @@ bool DecideInListOrder(const OptionSet &options, const std::vector<fs::path> &so
         } catch (const std::system_error &) { // no thread to be had: the next stretch is decided after this one
         }
         for (std::size_t at = 0; at < decided.size(); ++at) {
-            if (at + HandOnAhead < decided.size()) { // what handing on a later source looks up is fetched meanwhile
+            if (at + HandOnAhead < decided.size()) { // what handing on a later source reads is fetched meanwhile
+                PrefetchForReading(sources[first + at + HandOnAhead].native().data());
                 planned.prefetch(decided[at + HandOnAhead].outputKey);
                 if (sync)
                     sync->expect(decided[at + HandOnAhead].decision.output);
