@@ -247,7 +247,8 @@ SyncRecord::Entries SyncRecord::entries() const
         if (stored.present) {
             const RecordedEntry entry = entryOf(stored);
             entries.emplace(text(stored.output, stored.outputLength),
-                            SyncEntry{std::string(entry.source), entry.size, entry.modified, entry.optionsDigest.toByteArray()});
+                            SyncEntry{std::string(entry.source), entry.size, entry.modified,
+                                      entry.optionsDigest.toByteArray()});
         }
     return entries;
 }

@@ -41,7 +41,8 @@ struct RecordedEntry
     // Whether it records what a conversion would make now.
     bool operator==(const SyncEntry &now) const
     {
-        return source == now.source && size == now.size && modified == now.modified && optionsDigest == now.optionsDigest;
+        return source == now.source && size == now.size && modified == now.modified
+            && optionsDigest == now.optionsDigest;
     }
 };
 
