@@ -136,8 +136,12 @@ Sources TakeSources(std::vector<std::filesystem::path> paths)
 // run, opened and held) while the sources are taken and sorted.
 std::future<std::optional<SyncRecord>> SyncRecordAhead(const OptionSet &options, bool held)
 {
-    if (options.destinationMode() != DestinationMode::InStep)
-        return {};
+    std::error_code error;
+    if (options.destinationMode() != DestinationMode::InStep || options.C1_03.empty()
+        || !std::filesystem::is_directory(options.C1_03, error))
+        return {}; // the work says what is wrong with the folder, or makes it
+    if (!held && LevellingOf(options).kind != Levelling::None)
+        return {}; // a plan measures the sources first, which may take long: its record is read after
     return std::async(std::launch::async | std::launch::deferred, [destination = options.C1_03, held] {
         return held ? SyncRecord::open(destination) : std::optional<SyncRecord>(SyncRecord::read(destination));
     });

@@ -98,7 +98,7 @@ void RecordPrinter::record(std::initializer_list<QByteArrayView> fields) const
 {
     const bool null = m_format == RecordFormat::Null;
     std::size_t left = fields.size();
-    m_record.clear();
+    m_record.resize(0); // keeps its capacity, unlike clear()
     for (const QByteArrayView field : fields)
         m_record.append(field).append(null ? '\0' : --left > 0 ? '\t' : '\n');
     m_output.write(m_record);

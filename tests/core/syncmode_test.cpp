@@ -54,6 +54,19 @@ protected:
         return QByteArray(status) + '\t' + PathBytes(m_library / song) + '\t' + PathBytes(m_out / output) + '\n';
     }
 
+    // What run() sets, for a BatchRun of this test's own.
+    void setInStep(OptionSet &options) const
+    {
+        options.C3_01.setItemIndex(Mp3Row);
+        options.C1_02.setItemIndex(int(DestinationMode::InStep));
+        options.C1_03 = m_out.path();
+    }
+
+    std::vector<fs::path> songs() const
+    {
+        return {m_library / "A/1/x.wav", m_library / "A/2/y.wav", m_library / "B/z.wav"};
+    }
+
     // The file's identity on the disk: a replaced output is a new file.
     ino_t identity(const char *output) const
     {
@@ -133,17 +146,15 @@ TEST_F(SyncMode, ASecondRunIntoTheFolderIsRefused)
     EXPECT_FALSE(fs::exists(m_out / "A"));
 }
 
-// Stopped while the up-to-date sources are passed over (as a closed pipe
-// stops sorvane-batch): no source after that ends, the run ends once and
-// lets go of the record.
-TEST_F(SyncMode, AStopWhilePassingOverEndsTheRunOnce)
+// Stopped while the up-to-date sources end (as a closed pipe stops
+// sorvane-batch): no source after that ends, the run ends once and lets go
+// of the record.
+TEST_F(SyncMode, AStopWhileUpToDateSourcesEndEndsTheRunOnce)
 {
     ASSERT_EQ(run().exitCode, 0);
     OptionSet options;
-    options.C3_01.setItemIndex(Mp3Row);
-    options.C1_02.setItemIndex(int(DestinationMode::InStep));
-    options.C1_03 = m_out.path();
-    BatchRun batch(options, {m_library / "A/1/x.wav", m_library / "A/2/y.wav", m_library / "B/z.wav"});
+    setInStep(options);
+    BatchRun batch(options, songs());
     int ended = 0;
     QObject::connect(&batch, &BatchRun::sourceEnded, [&] {
         ++ended;
@@ -157,6 +168,24 @@ TEST_F(SyncMode, AStopWhilePassingOverEndsTheRunOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(SyncRecord::open(m_out.path()));
+}
+
+// A record opened beforehand (as sorvane-batch opens it while it takes the
+// sources) is the run's: used, not opened again, and let go at the end.
+TEST_F(SyncMode, ARecordOpenedBeforehandIsTheRuns)
+{
+    ASSERT_EQ(run().exitCode, 0);
+    OptionSet options;
+    setInStep(options);
+    std::optional<SyncRecord> opened = SyncRecord::open(m_out.path());
+    ASSERT_TRUE(opened);
+    BatchRun batch(options, songs());
+    batch.useSyncRecord(std::move(*opened));
+    bool letGo = false;
+    QObject::connect(&batch, &BatchRun::finished, [&] { letGo = SyncRecord::open(m_out.path()).has_value(); });
+    const BatchReport report = batchsupport::RunToEnd(batch);
+    EXPECT_EQ(report.skipped, 3) << "refused as busy: the run opened it again";
+    EXPECT_TRUE(letGo);
 }
 
 // A source gone from the list: its output is an orphan, listed by the run

@@ -55,13 +55,25 @@ TEST(SyncRecord, RecordsComeBackAtTheNextOpen)
 }
 
 // Many outputs, some recorded again (a new source, other options) or
-// forgotten and recorded again, read back as the last line says.
+// forgotten and recorded again, as the last line says, at once and read
+// back; the first without a digest.
 TEST(SyncRecord, ManyOutputsRecordedAgain)
 {
     Folder destination;
     const SyncEntry other{"elsewhere.wav", 7, 8, "other options"};
+    const SyncEntry noDigest{"first.wav", 1, 2, {}};
+    const auto expectEntries = [&](const SyncRecord &record) {
+        EXPECT_EQ(record.size(), 3000u);
+        EXPECT_FALSE(record.entry("song 8.mp3"));
+        for (const auto &[output, entry] : {std::pair{"first.mp3", noDigest}, {"song 7.mp3", other},
+                                            {"song 9.mp3", other}, {"song 2999.mp3", Song}}) {
+            ASSERT_TRUE(record.entry(output)) << output;
+            EXPECT_TRUE(*record.entry(output) == entry) << output;
+        }
+    };
     {
         std::optional<SyncRecord> record = SyncRecord::open(destination.path());
+        ASSERT_TRUE(record->record("first.mp3", noDigest));
         std::vector<std::pair<std::string, SyncEntry>> outputs;
         for (int i = 0; i < 3000; ++i)
             outputs.emplace_back("song " + std::to_string(i) + ".mp3", Song);
@@ -70,17 +82,10 @@ TEST(SyncRecord, ManyOutputsRecordedAgain)
         ASSERT_TRUE(record->forget("song 8.mp3"));
         ASSERT_TRUE(record->forget("song 9.mp3"));
         ASSERT_TRUE(record->record("song 9.mp3", other));
-        EXPECT_EQ(record->size(), 2999u);
+        expectEntries(*record);
     }
     std::optional<SyncRecord> record = SyncRecord::open(destination.path());
-    EXPECT_EQ(record->size(), 2999u);
-    EXPECT_FALSE(record->entry("song 8.mp3"));
-    for (const char *output : {"song 7.mp3", "song 9.mp3"}) {
-        ASSERT_TRUE(record->entry(output)) << output;
-        EXPECT_TRUE(*record->entry(output) == other) << output;
-    }
-    ASSERT_TRUE(record->entry("song 2999.mp3"));
-    EXPECT_TRUE(*record->entry("song 2999.mp3") == Song);
+    expectEntries(*record);
     ASSERT_TRUE(record->compact());
     const SyncRecord::Entries compacted = record->entries();
     record.reset();

@@ -152,7 +152,7 @@ for _ in $(seq 1 300); do
   [ -e "$work/b-holds" ] && break
   sleep 0.1
 done
-[ -e "$work/b-holds" ] || fail "host b was given no job"
+[ -e "$work/b-holds" ] || { kill "$batch"; wait "$batch" || true; fail "host b was given no job"; }
 pkill -KILL -P "$(cat "$SSH_HOSTS/sshd_b.pid")" || true # its connections, then the server
 kill -KILL "$(cat "$SSH_HOSTS/sshd_b.pid")"
 rm "$work/hold-b"

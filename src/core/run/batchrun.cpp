@@ -31,14 +31,14 @@ int ConversionsAtOnce(const OptionSet &options)
 namespace {
 
 // What each source weighs in the run's progress: its size in bytes, 0 for
-// what has none; one passed over already has nothing to convert.
-std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<char> &passedOver)
+// what has none; one ended already (up to date) has nothing to convert.
+std::vector<qint64> SourceSizes(const std::vector<fs::path> &sources, const std::vector<char> &ended)
 {
     std::vector<qint64> sizes;
     sizes.reserve(sources.size());
     for (std::size_t index = 0; index < sources.size(); ++index) {
         std::error_code error;
-        const std::uintmax_t size = passedOver[index] ? 0 : fs::file_size(sources[index], error);
+        const std::uintmax_t size = ended[index] ? 0 : fs::file_size(sources[index], error);
         sizes.push_back(error ? 0 : qint64(size));
     }
     return sizes;
@@ -148,7 +148,7 @@ void BatchRun::begin()
         m_untaken = m_sources.size();
         prepareFolders();
         openSyncRecord();
-        if (m_cancelled) { // while up-to-date sources were passed over
+        if (m_cancelled) { // while the up-to-date sources were ended
             endWhenIdle();
             return;
         }
@@ -184,11 +184,11 @@ void BatchRun::openSyncRecord()
     m_report.syncRecordDamaged = record->damaged();
     m_sync.emplace(std::move(*record), m_options, m_sourceRoot);
     // Whether a source is up to date is known before anything is made: its
-    // output is its own from the start, and it is passed over as it is
+    // output is its own from the start, and it ends as skipped as it is
     // decided, while the sources after it are decided on other threads. An
     // unchanged library costs its plan.
-    m_passingOver = true;
-    const auto passed = qScopeGuard([this] { m_passingOver = false; });
+    m_endingUpToDate = true;
+    const auto ended = qScopeGuard([this] { m_endingUpToDate = false; });
     int index = 0;
     DecideInListOrder(m_options, m_sources, m_sourceRoot, &*m_sync,
                       [this, &index](const fs::path &, const OutputDecision &decision) {
@@ -196,7 +196,7 @@ void BatchRun::openSyncRecord()
                               return false;
                           if (decision.upToDate) {
                               m_sync->give(decision.output, true);
-                              passOver(index, decision.output);
+                              endUpToDate(index, decision.output);
                           }
                           ++index;
                           return true;
@@ -204,7 +204,7 @@ void BatchRun::openSyncRecord()
 }
 
 // Before the run's progress is weighed: prepareOrder() ends the source there.
-void BatchRun::passOver(int index, const fs::path &output)
+void BatchRun::endUpToDate(int index, const fs::path &output)
 {
     take(index);
     ++m_report.skipped;
@@ -232,7 +232,7 @@ void BatchRun::prepareOrder()
     const std::vector<qint64> sizes = SourceSizes(m_sources, m_taken);
     m_progress = RunProgress(sizes, lengths);
     for (std::size_t index = 0; index < count; ++index)
-        if (m_taken[index]) // passed over
+        if (m_taken[index]) // ended as up to date
             m_progress.end(int(index));
     if (m_untaken < count)
         Q_EMIT progressed();
@@ -526,7 +526,7 @@ void BatchRun::cancel()
 
 void BatchRun::endWhenIdle()
 {
-    if (m_ended || !m_running.empty() || m_untaken > 0 || m_survey || m_passingOver)
+    if (m_ended || !m_running.empty() || m_untaken > 0 || m_survey || m_endingUpToDate)
         return;
     m_ended = true;
     m_report.elapsed = std::chrono::milliseconds(m_clock.elapsed());
@@ -535,6 +535,7 @@ void BatchRun::endWhenIdle()
         Q_EMIT progressed();
     }
     m_outputFolders.removeEmpty();
+    m_openedRecord.reset(); // never used where the run ended before it opened its record
     if (m_sync) {
         m_sync->record().tidy();
         if (!m_cancelled)

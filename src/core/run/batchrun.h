@@ -191,7 +191,7 @@ Q_SIGNALS:
     // The source's output is resolved and its converter is about to start.
     void sourceStarted(int index);
     // The source is done with: converted, failed, refused, stopped or, in the
-    // folder-sync mode, passed over as up to date (those first, before the
+    // folder-sync mode, skipped as up to date (those first, before the
     // run's progress is weighed, while later sources are still decided).
     void sourceEnded(int index, const sorvane::ConversionResult &result);
     // fraction(), timeLeft() or a running conversion's fraction changed; the
@@ -219,7 +219,7 @@ private:
     bool mayStart(int index) const;
     bool startConversion(int index);
     void take(int index);
-    void passOver(int index, const std::filesystem::path &output);
+    void endUpToDate(int index, const std::filesystem::path &output);
     OutputDecision decideOutput(std::size_t index) const;
     bool takenHere(std::size_t index, const std::filesystem::path &path) const;
     void takeMadeElsewhere(int index, const std::filesystem::path &output);
@@ -256,7 +256,7 @@ private:
     std::optional<SyncRecord> m_openedRecord; // given by useSyncRecord()
     std::optional<SyncState> m_sync;          // in the folder-sync mode
     bool m_syncBusy = false;                   // another run holds its record
-    bool m_passingOver = false;                // while up-to-date sources are passed over, the run does not end
+    bool m_endingUpToDate = false;             // while up-to-date sources end, the run does not
     bool m_cancelled = false;                  // not every source was taken
     std::map<int, SyncEntry> m_syncEntries;    // what each running conversion records when done
     bool m_ended = false;

@@ -193,6 +193,8 @@ void SyncRecord::reserve(std::size_t count)
 
 std::optional<RecordedEntry> SyncRecord::entry(std::string_view output) const
 {
+    if (m_size == 0)
+        return std::nullopt;
     const std::uint64_t slot = m_slots[slotOf(output, HashOf(output))];
     if (slot == 0 || !m_stored[std::uint32_t(slot) - 1].present)
         return std::nullopt;
@@ -235,6 +237,8 @@ void SyncRecord::assign(std::string_view output, std::string_view source, std::u
 
 void SyncRecord::remove(std::string_view output)
 {
+    if (m_size == 0)
+        return;
     const std::uint64_t slot = m_slots[slotOf(output, HashOf(output))];
     if (slot != 0 && std::exchange(m_stored[std::uint32_t(slot) - 1].present, false))
         --m_size;
@@ -280,7 +284,7 @@ void SyncRecord::read()
     reserve(std::size_t(bytes.size() / 80));
     m_stored.reserve(std::size_t(bytes.size() / 80));
     m_texts.reserve(std::size_t(bytes.size()));
-    QByteArray lastHex;
+    std::optional<QByteArray> lastHex; // none before the first entry, whose digest may be empty
     std::uint32_t lastDigest = 0;
     QByteArray unescapedOutput;
     QByteArray unescapedSource;
@@ -292,9 +296,9 @@ void SyncRecord::read()
         bool sizeRead = false;
         bool timeRead = false;
         if (count == 6 && fields[0] == "+") {
-            if (fields[5] != lastHex) {
+            if (!lastHex || fields[5] != *lastHex) {
                 lastHex = fields[5].toByteArray();
-                lastDigest = digestIndex(QByteArray::fromHex(lastHex));
+                lastDigest = digestIndex(QByteArray::fromHex(*lastHex));
             }
             const std::uintmax_t size = fields[3].toULongLong(&sizeRead);
             const std::int64_t modified = fields[4].toLongLong(&timeRead);

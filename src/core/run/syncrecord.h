@@ -30,7 +30,7 @@ struct SyncEntry
 };
 
 // An output's entry as the record holds it: views into the record, valid
-// while it is not written to.
+// while it is neither written to nor moved.
 struct RecordedEntry
 {
     std::string_view source;
