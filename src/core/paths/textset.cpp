@@ -16,7 +16,7 @@ TextSet::TextSet(std::size_t expected)
     reserve(expected);
 }
 
-std::uint32_t TextSet::HashOf(std::string_view text)
+std::uint32_t HashOfText(std::string_view text)
 {
     const std::uint64_t hash = std::hash<std::string_view>()(text);
     return std::uint32_t(hash ^ (hash >> 32));
@@ -35,19 +35,19 @@ std::size_t TextSet::slotOf(std::string_view text, std::uint32_t hash) const
 
 bool TextSet::contains(std::string_view text) const
 {
-    return m_count > 0 && m_slots[slotOf(text, HashOf(text))].lengthAndOne != 0;
+    return m_count > 0 && m_slots[slotOf(text, HashOfText(text))].lengthAndOne != 0;
 }
 
 void TextSet::prefetch(std::string_view text) const
 {
     if (!m_slots.empty())
-        PrefetchForReading(&m_slots[HashOf(text) & (m_slots.size() - 1)]);
+        PrefetchForReading(&m_slots[HashOfText(text) & (m_slots.size() - 1)]);
 }
 
 bool TextSet::insert(std::string_view text)
 {
     reserve(m_count + 1);
-    const std::uint32_t hash = HashOf(text);
+    const std::uint32_t hash = HashOfText(text);
     Slot &slot = m_slots[slotOf(text, hash)];
     if (slot.lengthAndOne != 0)
         return false;

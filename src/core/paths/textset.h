@@ -8,6 +8,9 @@
 
 namespace sorvane {
 
+// The hash a flat table of texts files a text by (TextSet, the folder-sync record).
+std::uint32_t HashOfText(std::string_view text);
+
 // A set of many byte strings (paths, keys) kept in one block of text and one
 // table: adding one allocates nothing of its own, a lookup reads a slot of
 // the table or a few next to it and, where the hashes match, the text, and
@@ -35,7 +38,6 @@ private:
         std::uint32_t lengthAndOne = 0; // 0: free
         std::size_t start = 0;
     };
-    static std::uint32_t HashOf(std::string_view text);
     // The slot holding `text`, or the free one where it belongs.
     std::size_t slotOf(std::string_view text, std::uint32_t hash) const;
     void reserve(std::size_t count);

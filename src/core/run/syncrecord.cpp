@@ -92,12 +92,6 @@ QByteArray EntryLine(std::string_view output, const RecordedEntry &entry)
         + '\t' + QByteArray::number(qint64(entry.modified)) + '\t' + entry.optionsDigest.toByteArray().toHex() + '\n';
 }
 
-std::uint32_t HashOf(std::string_view text)
-{
-    const std::uint64_t hash = std::hash<std::string_view>()(text);
-    return std::uint32_t(hash ^ (hash >> 32));
-}
-
 QByteArray ForgetLine(const std::string &output)
 {
     return "-\t" + Escaped(output) + '\n';
@@ -186,7 +180,7 @@ void SyncRecord::reserve(std::size_t count)
     m_slots.assign(std::bit_ceil(std::max<std::size_t>(2 * count, 16)), 0);
     for (std::size_t index = 0; index < m_stored.size(); ++index) {
         const std::string_view output = text(m_stored[index].output, m_stored[index].outputLength);
-        const std::uint32_t hash = HashOf(output);
+        const std::uint32_t hash = HashOfText(output);
         m_slots[slotOf(output, hash)] = std::uint64_t(hash) << 32 | (index + 1);
     }
 }
@@ -195,7 +189,7 @@ std::optional<RecordedEntry> SyncRecord::entry(std::string_view output) const
 {
     if (m_size == 0)
         return std::nullopt;
-    const std::uint64_t slot = m_slots[slotOf(output, HashOf(output))];
+    const std::uint64_t slot = m_slots[slotOf(output, HashOfText(output))];
     if (slot == 0 || !m_stored[std::uint32_t(slot) - 1].present)
         return std::nullopt;
     return entryOf(m_stored[std::uint32_t(slot) - 1]);
@@ -217,7 +211,7 @@ void SyncRecord::assign(std::string_view output, std::string_view source, std::u
         || source.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("SyncRecord: a path of 4 GiB or more");
     reserve(m_stored.size() + 1);
-    const std::uint32_t hash = HashOf(output);
+    const std::uint32_t hash = HashOfText(output);
     std::uint64_t &slot = m_slots[slotOf(output, hash)];
     if (slot == 0) {
         m_stored.push_back({m_texts.size(), 0, std::uint32_t(output.size()), 0, 0, 0, 0, false});
@@ -239,7 +233,7 @@ void SyncRecord::remove(std::string_view output)
 {
     if (m_size == 0)
         return;
-    const std::uint64_t slot = m_slots[slotOf(output, HashOf(output))];
+    const std::uint64_t slot = m_slots[slotOf(output, HashOfText(output))];
     if (slot != 0 && std::exchange(m_stored[std::uint32_t(slot) - 1].present, false))
         --m_size;
 }
